@@ -1,0 +1,453 @@
+#include "game.h"
+
+#include "help.h"
+#include "param.h"
+#include "toolkit/confirm.h"
+#include "toolkit/graphics.h"
+#include "toolkit/spinedit.h"
+#include "toolkit/stringgrid.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+TForm1 *Form1 = nullptr;
+
+namespace {
+constexpr int ClientWidth = 510;
+constexpr int ClientHeight = 428;
+constexpr int ToolStripHeight = 37;
+
+// Without a window manager nobody hands the activation back to the window once the box has
+// closed, and F5 would go nowhere until the user clicked it.
+bool confirmed(QWidget *window, const QString &question)
+{
+    const bool yes = confirmBox(question) == QMessageBox::Yes;
+    window->activateWindow();
+    return yes;
+}
+
+void fillBackground(QWidget *w, const QColor &color)
+{
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, color);
+    w->setPalette(pal);
+    w->setAutoFillBackground(true);
+}
+} // namespace
+
+TForm1::TForm1(QWidget *parent) : QMainWindow(parent), m_seedSource(&Random::timeOfDaySeed)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Жизнь"));
+    setFont(FontMetrics::makeFont(QStringLiteral("MS Sans Serif"), -11));
+    fillBackground(this, QColor(Colors::clTeal));
+
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    StringGrid1 = new StringGrid(central);
+    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+    QPalette gridPalette = StringGrid1->palette();
+    gridPalette.setColor(QPalette::Base, Colors::clInfoBk());
+    StringGrid1->setPalette(gridPalette);
+    StringGrid1->setFontFamily(QStringLiteral("Times New Roman"));
+    StringGrid1->setFontHeight(-19);
+    StringGrid1->setFontColor(QColor(Colors::clNavy));
+    StringGrid1->setColCount(25);
+    StringGrid1->setRowCount(25);
+    StringGrid1->setDefaultColWidth(20);
+    StringGrid1->setDefaultRowHeight(20);
+
+    buildToolStrip(central);
+    layout->addWidget(Panel1);
+    layout->addWidget(StringGrid1, 1);
+    setCentralWidget(central);
+
+    buildMenu();
+
+    // Tab order: the board grid first, then the tool strip's buttons.
+    setTabOrder(StringGrid1, Button1);
+    setTabOrder(Button1, Button2);
+    setTabOrder(Button2, Button3);
+    setTabOrder(Button3, Button4);
+    setTabOrder(Button4, Button5);
+    setTabOrder(Button5, Button6);
+    StringGrid1->setFocus();
+
+    setWindowIcon(QApplication::windowIcon());
+    resize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
+    move(189, 61);
+}
+
+TForm1::~TForm1()
+{
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+void TForm1::buildToolStrip(QWidget *central)
+{
+    Panel1 = new QFrame(central);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Panel1->setLineWidth(1);
+    Panel1->setFixedHeight(ToolStripHeight);
+    fillBackground(Panel1, QColor(Colors::clTeal));
+
+    StaticText1 = new QLabel(Panel1);
+    StaticText1->setObjectName(QStringLiteral("StaticText1"));
+    StaticText1->setGeometry(5, 7, 52, 25);
+    StaticText1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    StaticText1->setLineWidth(1);
+    StaticText1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    StaticText1->setFont(FontMetrics::makeFont(QStringLiteral("Times New Roman"), -16));
+    QPalette counter = StaticText1->palette();
+    counter.setColor(QPalette::Window, QColor(Colors::clNavy));
+    counter.setColor(QPalette::WindowText, QColor(Colors::clWhite));
+    StaticText1->setPalette(counter);
+    StaticText1->setAutoFillBackground(true);
+    StaticText1->setToolTip(QStringLiteral("Число ходов"));
+
+    const QFont bigFont = FontMetrics::makeFont(QStringLiteral("Times New Roman"), -21, true);
+    struct ButtonSpec
+    {
+        QPushButton **button;
+        const char *name;
+        int left;
+        QString caption;
+        QString hint;
+        bool big;
+        void (TForm1::*handler)();
+    };
+    const ButtonSpec specs[] = {
+        {&Button1, "Button1", 71, QStringLiteral("Р"), QStringLiteral("Рождение"), false,
+         &TForm1::Button1Click},
+        {&Button2, "Button2", 105, QStringLiteral("С"), QStringLiteral("Смерть"), false,
+         &TForm1::Button2Click},
+        {&Button3, "Button3", 139, QStringLiteral("П"), QStringLiteral("Пересчет"), false,
+         &TForm1::Button3Click},
+        {&Button4, "Button4", 179, QStringLiteral("+"), QStringLiteral("Увеличить"), true,
+         &TForm1::Button4Click},
+        {&Button5, "Button5", 211, QStringLiteral("-"), QStringLiteral("Уменьшить"), true,
+         &TForm1::Button5Click},
+        {&Button6, "Button6", 250, QStringLiteral("*"), QStringLiteral("Мутация"), true,
+         &TForm1::Button6Click},
+    };
+    for (const ButtonSpec &spec : specs) {
+        auto *button = new QPushButton(spec.caption, Panel1);
+        button->setObjectName(QString::fromLatin1(spec.name));
+        button->setGeometry(spec.left, 8, 30, 25);
+        button->setToolTip(spec.hint);
+        button->setAutoDefault(false);
+        if (spec.big)
+            button->setFont(bigFont);
+        connect(button, &QPushButton::clicked, this, spec.handler);
+        *spec.button = button;
+    }
+}
+
+void TForm1::buildMenu()
+{
+    QMenuBar *bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+    bar->setNativeMenuBar(false);
+
+    auto barItem = [&](QAction **action, const char *name, const QString &caption,
+                       void (TForm1::*handler)()) {
+        *action = bar->addAction(caption);
+        (*action)->setObjectName(QString::fromLatin1(name));
+        connect(*action, &QAction::triggered, this, handler);
+    };
+    auto memoryItem = [&](QAction **action, const char *name, const QString &caption,
+                          void (TForm1::*handler)()) {
+        *action = MemoryMenu->addAction(caption);
+        (*action)->setObjectName(QString::fromLatin1(name));
+        connect(*action, &QAction::triggered, this, handler);
+    };
+
+    barItem(&N1, "N1", QStringLiteral("Параметры"), &TForm1::N1Click);
+    MemoryMenu = bar->addMenu(QStringLiteral("Память"));
+    MemoryMenu->setObjectName(QStringLiteral("MemoryMenu"));
+    N4 = MemoryMenu->menuAction();
+    N4->setObjectName(QStringLiteral("N4"));
+    memoryItem(&N5, "N5", QStringLiteral("Очистить"), &TForm1::N5Click);
+    memoryItem(&N6, "N6", QStringLiteral("Записать"), &TForm1::N6Click);
+    memoryItem(&N7, "N7", QStringLiteral("Прочитать"), &TForm1::N7Click);
+    barItem(&N8, "N8", QStringLiteral("Очистить"), &TForm1::N8Click);
+    barItem(&N2, "N2", QStringLiteral("Пересчет (F5)"), &TForm1::N2Click);
+    barItem(&N9, "N9", QStringLiteral("Программа"), &TForm1::N9Click);
+    barItem(&N3, "N3", QStringLiteral("Выход"), &TForm1::N3Click);
+
+    // F5 works wherever the focus is in the window, the open cell editor included. The hints of
+    // these two items are kept with them only: the window has no status line to show them.
+    N2->setShortcut(QKeySequence(Qt::Key_F5));
+    N2->setShortcutContext(Qt::WindowShortcut);
+    N2->setStatusTip(QStringLiteral("F5"));
+    N3->setStatusTip(QStringLiteral("Зыкрыть программу"));
+}
+
+void TForm1::setMutationSeedSource(std::function<quint32()> source)
+{
+    m_seedSource = source ? std::move(source) : std::function<quint32()>(&Random::timeOfDaySeed);
+}
+
+bool TForm1::event(QEvent *event)
+{
+    const bool result = QMainWindow::event(event);
+    if (event->type() == QEvent::WindowActivate && !m_activated) {
+        m_activated = true;
+        FormActivate();
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start-up
+
+void TForm1::FormActivate()
+{
+    MutationRate = 7;
+    MoveCount = 0;
+    LastCol = 25;
+    LastRow = 25;
+    ClearBoard();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The board. Sweeps run columns outer, rows inner, each from 1; the loop counters are ints so
+// that no bound can overflow them, and CurCol/CurRow carry the index being visited.
+
+void TForm1::ClearBoard()
+{
+    MoveCount = 0;
+    StaticText1->setText(QStringLiteral(" "));
+    for (int c = 1; c <= LastCol; ++c) {
+        CurCol = static_cast<std::int8_t>(c);
+        for (int r = 1; r <= LastRow; ++r) {
+            CurRow = static_cast<std::int8_t>(r);
+            StringGrid1->setCode(CurCol, CurRow, StringGrid::CodeEmpty);
+        }
+    }
+}
+
+void TForm1::MarkBirths()
+{
+    const StringGrid &g = *StringGrid1;
+    NeighbourCount = 0;
+    for (int c = 1; c <= LastCol - 1; ++c) {
+        CurCol = static_cast<std::int8_t>(c);
+        for (int r = 1; r <= LastRow - 1; ++r) {
+            CurRow = static_cast<std::int8_t>(r);
+            if (g.code(c, r) == StringGrid::CodeEmpty) {
+                // Only "X" counts: the marks written by this sweep never do.
+                const auto live = [&](int col, int row) {
+                    return g.code(col, row) == StringGrid::CodeLive ? 1 : 0;
+                };
+                NeighbourCount = static_cast<std::int8_t>(
+                    NeighbourCount + live(c - 1, r - 1) + live(c, r - 1) + live(c + 1, r - 1) +
+                    live(c - 1, r) + live(c + 1, r) + live(c - 1, r + 1) + live(c, r + 1) +
+                    live(c + 1, r + 1));
+                if (NeighbourCount == 3)
+                    StringGrid1->setCode(c, r, StringGrid::CodeBirth);
+            }
+            NeighbourCount = 0;
+        }
+    }
+}
+
+void TForm1::MarkDeaths()
+{
+    const StringGrid &g = *StringGrid1;
+    NeighbourCount = 0;
+    for (int c = 1; c <= LastCol; ++c) {
+        CurCol = static_cast<std::int8_t>(c);
+        for (int r = 1; r <= LastRow; ++r) {
+            CurRow = static_cast<std::int8_t>(r);
+            if (g.code(c, r) == StringGrid::CodeLive) {
+                // A cell already marked to die was alive in this generation and still counts.
+                const auto live = [&](int col, int row) {
+                    const StringGrid::Code code = g.code(col, row);
+                    return code == StringGrid::CodeLive || code == StringGrid::CodeDeath ? 1 : 0;
+                };
+                NeighbourCount = static_cast<std::int8_t>(
+                    NeighbourCount + live(c - 1, r - 1) + live(c, r - 1) + live(c + 1, r - 1) +
+                    live(c - 1, r) + live(c + 1, r) + live(c - 1, r + 1) + live(c, r + 1) +
+                    live(c + 1, r + 1));
+                if (NeighbourCount < 2 || NeighbourCount > 3)
+                    StringGrid1->setCode(c, r, StringGrid::CodeDeath);
+            }
+            NeighbourCount = 0;
+        }
+    }
+}
+
+void TForm1::CommitMarks()
+{
+    for (int c = 1; c <= LastCol; ++c) {
+        CurCol = static_cast<std::int8_t>(c);
+        for (int r = 1; r <= LastRow; ++r) {
+            CurRow = static_cast<std::int8_t>(r);
+            const StringGrid::Code code = StringGrid1->code(c, r);
+            if (code == StringGrid::CodeBirth)
+                StringGrid1->setCode(c, r, StringGrid::CodeLive);
+            else if (code == StringGrid::CodeDeath)
+                StringGrid1->setCode(c, r, StringGrid::CodeEmpty);
+        }
+    }
+}
+
+void TForm1::N8Click()
+{
+    ClearBoard();
+}
+
+void TForm1::N2Click()
+{
+    MarkBirths();
+    MarkDeaths();
+    CommitMarks();
+    // The counter wraps past the largest 32-bit value, as two's complement arithmetic does.
+    MoveCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(MoveCount) + 1u);
+    StaticText1->setText(QString::number(MoveCount));
+}
+
+void TForm1::Button1Click()
+{
+    MarkBirths();
+}
+
+void TForm1::Button2Click()
+{
+    MarkDeaths();
+}
+
+void TForm1::Button3Click()
+{
+    CommitMarks();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Mutation: a few random cells become live (one in four) or empty. The last column and row of
+// the bounds and the header are never picked.
+
+void TForm1::Button6Click()
+{
+    m_random.seed(m_seedSource());
+    if (MutationRate < 1 || LastCol < 2 || LastRow < 2)
+        return; // only before the start-up state is set: nothing to pick from
+    int n = static_cast<int>(m_random.below(static_cast<quint32>(MutationRate)));
+    for (; n > 0; --n) {
+        const int col = 1 + static_cast<int>(m_random.below(static_cast<quint32>(LastCol - 1)));
+        const int row = 1 + static_cast<int>(m_random.below(static_cast<quint32>(LastRow - 1)));
+        const quint32 k = m_random.below(4);
+        StringGrid1->setCode(col, row, k > 2 ? StringGrid::CodeLive : StringGrid::CodeEmpty);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Zoom: the column width decides the limits; height and font size follow its steps.
+
+void TForm1::Button4Click()
+{
+    ZoomColWidth = static_cast<std::int8_t>(StringGrid1->DefaultColWidth());
+    ZoomRowHeight = static_cast<std::int8_t>(StringGrid1->DefaultRowHeight());
+    ZoomFontSize = static_cast<std::int8_t>(StringGrid1->fontSize());
+    if (ZoomColWidth >= 30)
+        return;
+    StringGrid1->setDefaultColWidth(ZoomColWidth + 5);
+    StringGrid1->setDefaultRowHeight(ZoomRowHeight + 5);
+    StringGrid1->setFontSize(ZoomFontSize + 3);
+}
+
+void TForm1::Button5Click()
+{
+    ZoomColWidth = static_cast<std::int8_t>(StringGrid1->DefaultColWidth());
+    ZoomRowHeight = static_cast<std::int8_t>(StringGrid1->DefaultRowHeight());
+    ZoomFontSize = static_cast<std::int8_t>(StringGrid1->fontSize());
+    if (ZoomColWidth <= 10)
+        return;
+    StringGrid1->setDefaultColWidth(ZoomColWidth - 5);
+    StringGrid1->setDefaultRowHeight(ZoomRowHeight - 5);
+    StringGrid1->setFontSize(ZoomFontSize - 3);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Snapshot memory
+
+void TForm1::N5Click()
+{
+    if (!confirmed(this, QStringLiteral("Хотите очистить память?")))
+        return;
+    const QString empty = StringGrid::codeText(StringGrid::CodeEmpty);
+    for (auto &column : Memory)
+        column.fill(empty);
+}
+
+void TForm1::N6Click()
+{
+    const int lastCol = std::min<int>(LastCol, MemorySize);
+    const int lastRow = std::min<int>(LastRow, MemorySize);
+    for (int c = 1; c <= lastCol; ++c) {
+        CurCol = static_cast<std::int8_t>(c);
+        for (int r = 1; r <= lastRow; ++r) {
+            CurRow = static_cast<std::int8_t>(r);
+            Memory[c - 1][r - 1] = StringGrid1->cell(c, r);
+        }
+    }
+}
+
+void TForm1::N7Click()
+{
+    const int lastCol = std::min<int>(LastCol, MemorySize);
+    const int lastRow = std::min<int>(LastRow, MemorySize);
+    for (int c = 1; c <= lastCol; ++c) {
+        CurCol = static_cast<std::int8_t>(c);
+        for (int r = 1; r <= lastRow; ++r) {
+            CurRow = static_cast<std::int8_t>(r);
+            StringGrid1->setCell(c, r, Memory[c - 1][r - 1]);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dialogs and exit
+
+void TForm1::N1Click()
+{
+    if (!Form2)
+        return;
+    Form2->exec();
+    activateWindow();
+    LastCol = static_cast<std::int8_t>(Form2->SpinEdit1->value());
+    LastRow = static_cast<std::int8_t>(Form2->SpinEdit2->value());
+    MutationRate = static_cast<std::int8_t>(Form2->SpinEdit3->value());
+    StringGrid1->setColCount(LastCol);
+    StringGrid1->setRowCount(LastRow);
+    LastCol = static_cast<std::int8_t>(LastCol - 1);
+    LastRow = static_cast<std::int8_t>(LastRow - 1);
+}
+
+void TForm1::N9Click()
+{
+    if (!Form3)
+        return;
+    Form3->exec();
+    activateWindow();
+}
+
+void TForm1::N3Click()
+{
+    if (confirmed(this, QStringLiteral("Хотите выйти?")))
+        close();
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "toolkit/random.h"
+
+#include <QMainWindow>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+class QAction;
+class QFrame;
+class QLabel;
+class QMenu;
+class QPushButton;
+class StringGrid;
+
+// The main window: the board grid, the tool strip with the move counter and the command
+// buttons, and the menu. The board lives in the grid's cells alone; the routines below sweep
+// them through the grid, one cell at a time.
+class TForm1 : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    // Components.
+    StringGrid *StringGrid1 = nullptr;
+    QFrame *Panel1 = nullptr;
+    QLabel *StaticText1 = nullptr;
+    QPushButton *Button1 = nullptr;
+    QPushButton *Button2 = nullptr;
+    QPushButton *Button3 = nullptr;
+    QPushButton *Button4 = nullptr;
+    QPushButton *Button5 = nullptr;
+    QPushButton *Button6 = nullptr;
+    QAction *N1 = nullptr;
+    QAction *N2 = nullptr;
+    QAction *N3 = nullptr;
+    QAction *N4 = nullptr;
+    QAction *N5 = nullptr;
+    QAction *N6 = nullptr;
+    QAction *N7 = nullptr;
+    QAction *N8 = nullptr;
+    QAction *N9 = nullptr;
+    QMenu *MemoryMenu = nullptr;
+
+    // Shared state of the commands. Bounds and indexes are the board's 8-bit coordinates.
+    std::int8_t LastCol = 0;
+    std::int8_t LastRow = 0;
+    std::int8_t CurCol = 0;
+    std::int8_t CurRow = 0;
+    std::int8_t NeighbourCount = 0;
+    std::int32_t MoveCount = 0;
+    std::int8_t MutationRate = 0;
+    std::int8_t ZoomColWidth = 0;
+    std::int8_t ZoomRowHeight = 0;
+    std::int8_t ZoomFontSize = 0;
+
+    // The snapshot: Memory[col - 1][row - 1] holds the text for cell (col, row), 1..100 each.
+    static constexpr int MemorySize = 100;
+    std::array<std::array<QString, MemorySize>, MemorySize> Memory;
+
+    // Where a mutation takes its seed from; the time of day unless a test fixes it.
+    void setMutationSeedSource(std::function<quint32()> source);
+
+public slots:
+    void FormActivate();
+    void N1Click();
+    void N2Click();
+    void N3Click();
+    void N5Click();
+    void N6Click();
+    void N7Click();
+    void N8Click();
+    void N9Click();
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void Button4Click();
+    void Button5Click();
+    void Button6Click();
+
+protected:
+    bool event(QEvent *event) override;
+
+private:
+    void MarkBirths();
+    void MarkDeaths();
+    void CommitMarks();
+    void ClearBoard();
+
+    void buildToolStrip(QWidget *central);
+    void buildMenu();
+
+    bool m_activated = false;
+    Random m_random;
+    std::function<quint32()> m_seedSource;
+};
+
+extern TForm1 *Form1;

@@ -1,0 +1,118 @@
+#include "help.h"
+
+#include "toolkit/graphics.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+TForm3 *Form3 = nullptr;
+
+namespace {
+// Spaces, the ASCII quotation marks, the Latin X and the typo in the fourth line are all part of
+// the text.
+constexpr const char16_t *aboutLines[] = {
+    u"",
+    u"     Игра \"Жизнь\" , придуманная Джоном Конвеем,",
+    u" позволяет проследить увлекательную картину \"эволюции\" ",
+    u" фигур на игровом поле, происходяшую по законам, подобным ",
+    u" законам эволюции  в настоящих экологических системах.",
+    u"",
+    u"     Фигуры набираются из знаков X (латинская).",
+    u"",
+    u"     Разработчик  -  Сорвенин",
+};
+
+QString aboutText()
+{
+    QStringList lines;
+    for (const char16_t *line : aboutLines)
+        lines << QString::fromUtf16(line);
+    return lines.join(QLatin1Char('\n'));
+}
+} // namespace
+
+TForm3::TForm3(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      Memo1(new QPlainTextEdit(this)), Button1(new QPushButton(this))
+{
+    setObjectName(QStringLiteral("Form3"));
+    setWindowTitle(QStringLiteral("О программе"));
+    setWindowIcon(QApplication::windowIcon());
+    setFont(FontMetrics::makeFont(QStringLiteral("MS Sans Serif"), -11));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(Colors::clTeal));
+    setPalette(pal);
+    setAutoFillBackground(true);
+    // Outer 459 x 269 at 200, 112: a 4-pixel frame and a 23-pixel caption around this.
+    move(200, 112);
+    resize(451, 242);
+
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setGeometry(5, 5, 441, 199);
+    Memo1->setFont(FontMetrics::makeFont(QStringLiteral("Times New Roman"), -16));
+    QPalette memoPal = Memo1->palette();
+    memoPal.setColor(QPalette::Base, Colors::clInfoBk());
+    memoPal.setColor(QPalette::Text, QColor(Colors::clNavy));
+    Memo1->setPalette(memoPal);
+    Memo1->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Memo1->setWordWrapMode(QTextOption::WordWrap);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setTabChangesFocus(true);
+    Memo1->setPlainText(aboutText());
+
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setText(QStringLiteral("Закрыть"));
+    Button1->setGeometry(176, 210, 97, 25);
+    // Not a default button: Enter in the memo must start a new line, never close the window.
+    Button1->setAutoDefault(false);
+    connect(Button1, &QPushButton::clicked, this, &TForm3::Button1Click);
+
+    // Qt keeps a hidden window's focus widget, so each opening returns to the control that had
+    // the focus at the last closing; the first one starts at the head of the tab order.
+    setTabOrder(Memo1, Button1);
+}
+
+void TForm3::Button1Click()
+{
+    close();
+}
+
+void TForm3::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        // The window has no cancel button: only the button, the close box and the system
+        // menu close it.
+        event->accept();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // A button that is not auto-default ignores Enter; the focused one still closes.
+        if (Button1->hasFocus()) {
+            Button1->click();
+            event->accept();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TForm3::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // Without a window manager nobody else activates the window, and some platforms ignore the
+    // request until the window is on screen.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible())
+            activateWindow();
+    });
+}

@@ -1,0 +1,487 @@
+#include "toolkit/stringgrid.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+// A shown grid of the main window's start size, with its focus, plus a button to move focus to.
+struct GridFixture
+{
+    QWidget window;
+    StringGrid *grid;
+    QPushButton *button;
+
+    GridFixture()
+    {
+        auto *layout = new QVBoxLayout(&window);
+        grid = new StringGrid(&window);
+        button = new QPushButton(QStringLiteral("b"), &window);
+        layout->addWidget(grid);
+        layout->addWidget(button);
+        grid->setColCount(25);
+        grid->setRowCount(25);
+        grid->setDefaultColWidth(20);
+        grid->setDefaultRowHeight(20);
+        grid->setFontHeight(-19);
+        window.resize(510, 420);
+        window.show();
+        window.activateWindow();
+        grid->setFocus();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+    }
+
+    QPoint centre(int col, int row) const { return grid->cellRect(col, row).center(); }
+};
+
+class CountPaints : public QObject
+{
+public:
+    int paints = 0;
+    QRegion region;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            region += static_cast<QPaintEvent *>(event)->region();
+        }
+        return false;
+    }
+};
+} // namespace
+
+class TestStringGrid : public QObject
+{
+    Q_OBJECT
+private slots:
+    void storageIsApartFromExtent();
+    void codes_data();
+    void codes();
+    void moves_data();
+    void moves();
+    void headerDrag_data();
+    void headerDrag();
+    void editingKeys_data();
+    void editingKeys();
+    void editorStoresEveryChange();
+    void editorFocusReasons();
+    void commandWritesOpenCell();
+    void currentCellStaysInPlayingField();
+    void shrinkMovesCurrentCell();
+    void mouseSelectsAndEdits();
+    void writesRepaintOnceAfterReturn();
+};
+
+void TestStringGrid::storageIsApartFromExtent()
+{
+    StringGrid grid;
+    grid.setColCount(25);
+    grid.setRowCount(25);
+    QCOMPARE(grid.cell(3, 3), QString());
+    QVERIFY(grid.cell(3, 3).isEmpty());
+
+    const struct
+    {
+        int col, row;
+        QString text;
+    } cells[] = {{24, 24, "X"}, {25, 1, " "},  {101, 100, "M"},     {127, 127, "abc"},
+                 {128, 3, "L"}, {3, 128, "x"}, {5000, 70000, "far"}};
+    for (const auto &c : cells)
+        grid.setCell(c.col, c.row, c.text);
+    for (const auto &c : cells)
+        QCOMPARE(grid.cell(c.col, c.row), c.text);
+    QCOMPARE(grid.code(128, 3), StringGrid::CodeBirth);
+    QCOMPARE(grid.code(5000, 70000), StringGrid::CodeOther);
+
+    // Shrinking deletes nothing; growing shows the same texts again.
+    grid.setCell(20, 20, QStringLiteral("kept"));
+    grid.setColCount(10);
+    grid.setRowCount(10);
+    QCOMPARE(grid.cell(20, 20), QStringLiteral("kept"));
+    grid.setColCount(30);
+    grid.setRowCount(30);
+    QCOMPARE(grid.cell(20, 20), QStringLiteral("kept"));
+    QCOMPARE(grid.cell(24, 24), QStringLiteral("X"));
+
+    // Negative indexes are never stored.
+    grid.setCell(-1, 2, QStringLiteral("X"));
+    QCOMPARE(grid.cell(-1, 2), QString());
+    QCOMPARE(grid.code(-1, 2), StringGrid::CodeOther);
+
+    // Overwriting a far cell with the empty text reads back as never written.
+    grid.setCell(5000, 70000, QString());
+    QCOMPARE(grid.cell(5000, 70000), QString());
+}
+
+void TestStringGrid::codes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("code");
+    QTest::newRow("X") << "X" << int(StringGrid::CodeLive);
+    QTest::newRow("space") << " " << int(StringGrid::CodeEmpty);
+    QTest::newRow("L") << "L" << int(StringGrid::CodeBirth);
+    QTest::newRow("M") << "M" << int(StringGrid::CodeDeath);
+    QTest::newRow("empty text") << "" << int(StringGrid::CodeOther);
+    QTest::newRow("lower-case x") << "x" << int(StringGrid::CodeOther);
+    QTest::newRow("Cyrillic Kha") << QStringLiteral("Х") << int(StringGrid::CodeOther);
+    QTest::newRow("space before X") << " X" << int(StringGrid::CodeOther);
+    QTest::newRow("space after X") << "X " << int(StringGrid::CodeOther);
+    QTest::newRow("two spaces") << "  " << int(StringGrid::CodeOther);
+    QTest::newRow("XX") << "XX" << int(StringGrid::CodeOther);
+    QTest::newRow("lower-case l") << "l" << int(StringGrid::CodeOther);
+}
+
+void TestStringGrid::codes()
+{
+    QFETCH(QString, text);
+    QFETCH(int, code);
+    StringGrid grid;
+    grid.setCell(4, 4, text);
+    QCOMPARE(int(grid.code(4, 4)), code);
+    QCOMPARE(grid.cell(4, 4), text);
+    if (code != StringGrid::CodeOther) {
+        grid.setCode(5, 5, StringGrid::Code(code));
+        QCOMPARE(grid.cell(5, 5), text);
+    }
+}
+
+void TestStringGrid::moves_data()
+{
+    QTest::addColumn<bool>("rows");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::newRow("row 3 onto row 7") << true << 3 << 7;
+    QTest::newRow("row 7 onto row 3") << true << 7 << 3;
+    QTest::newRow("row 1 onto row 24") << true << 1 << 24;
+    QTest::newRow("column 2 onto column 9") << false << 2 << 9;
+    QTest::newRow("column 20 onto column 1") << false << 20 << 1;
+    QTest::newRow("row onto itself") << true << 5 << 5;
+}
+
+// Every stored cell, the ones beyond the extent and the far ones included, must end where the
+// move rule says: the moved line at `to`, the lines in between shifted by one towards `from`.
+void TestStringGrid::moves()
+{
+    QFETCH(bool, rows);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    StringGrid grid;
+    grid.setColCount(25);
+    grid.setRowCount(25);
+    const QList<int> lines = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 20, 24, 25, 30, 127, 200};
+    auto textOf = [](int a, int b) { return QStringLiteral("%1:%2").arg(a).arg(b); };
+    for (int a : lines)
+        for (int b : lines)
+            grid.setCell(a, b, textOf(a, b));
+
+    if (rows)
+        grid.moveRow(from, to);
+    else
+        grid.moveColumn(from, to);
+
+    auto origin = [&](int index) {
+        if (index == to)
+            return from;
+        if (from < to && index >= from && index < to)
+            return index + 1;
+        if (from > to && index > to && index <= from)
+            return index - 1;
+        return index;
+    };
+    for (int a : lines) {
+        for (int b = 0; b <= 30; ++b) {
+            const int col = rows ? a : b;
+            const int row = rows ? b : a;
+            const int src = origin(b);
+            const QString expected =
+                lines.contains(src) ? (rows ? textOf(col, src) : textOf(src, row)) : QString();
+            QCOMPARE(grid.cell(col, row), expected);
+        }
+    }
+    // Far cells outside the moved range stay put.
+    QCOMPARE(grid.cell(200, 200), textOf(200, 200));
+}
+
+void TestStringGrid::headerDrag_data()
+{
+    QTest::addColumn<bool>("rows");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::newRow("row 3 dragged to row 7") << true << 3 << 7;
+    QTest::newRow("row released where it started") << true << 4 << 4;
+    QTest::newRow("column 5 dragged to column 2") << false << 5 << 2;
+}
+
+void TestStringGrid::headerDrag()
+{
+    QFETCH(bool, rows);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    GridFixture f;
+    for (int i = 1; i <= 10; ++i) {
+        f.grid->setCell(rows ? 2 : i, rows ? i : 2, QString::number(i));
+        f.grid->setCell(rows ? 40 : i, rows ? i : 40, QStringLiteral("far%1").arg(i));
+    }
+    const QPoint press = rows ? f.centre(0, from) : f.centre(from, 0);
+    const QPoint release = rows ? f.centre(0, to) : f.centre(to, 0);
+    QWidget *vp = f.grid->viewport();
+    QTest::mousePress(vp, Qt::LeftButton, {}, press);
+    QTest::mouseMove(vp, release);
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, release);
+
+    auto at = [&](int line, int other) {
+        return rows ? f.grid->cell(other, line) : f.grid->cell(line, other);
+    };
+    QCOMPARE(at(to, 2), QString::number(from));
+    QCOMPARE(at(to, 40), QStringLiteral("far%1").arg(from));
+    if (from != to) {
+        const int step = from < to ? 1 : -1;
+        for (int i = from; i != to; i += step)
+            QCOMPARE(at(i, 2), QString::number(i + step));
+    } else {
+        for (int i = 1; i <= 10; ++i)
+            QCOMPARE(at(i, 2), QString::number(i));
+    }
+}
+
+void TestStringGrid::editingKeys_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("keys"); // one letter per key: see below
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<bool>("editing");
+    // Keys: E Enter, B Backspace, F F2, S Escape, _ space, x X, l x (lower case), k Cyrillic Kha
+    QTest::newRow("typed X replaces a space") << " "
+                                              << "x"
+                                              << "X" << true;
+    QTest::newRow("typed X replaces a longer text") << "abc"
+                                                    << "x"
+                                                    << "X" << true;
+    QTest::newRow("typed space makes empty") << "X"
+                                             << "_"
+                                             << " " << true;
+    QTest::newRow("backspace leaves the empty text") << "X"
+                                                     << "B"
+                                                     << "" << true;
+    QTest::newRow("F2 then X appends") << " "
+                                       << "Fx"
+                                       << " X" << true;
+    QTest::newRow("Enter then X replaces") << "M"
+                                           << "Ex"
+                                           << "X" << true;
+    QTest::newRow("Enter closes the editor") << " "
+                                             << "xE"
+                                             << "X" << false;
+    QTest::newRow("Escape neither closes nor restores") << " "
+                                                        << "xS"
+                                                        << "X" << true;
+    QTest::newRow("Escape with editor closed does nothing") << "L"
+                                                            << "S"
+                                                            << "L" << false;
+    QTest::newRow("two letters typed") << " "
+                                       << "xx"
+                                       << "XX" << true;
+    QTest::newRow("lower-case x is typed as is") << " "
+                                                 << "l"
+                                                 << "x" << true;
+    QTest::newRow("Cyrillic Kha is typed as is") << " "
+                                                 << "k" << QStringLiteral("Х") << true;
+}
+
+void TestStringGrid::editingKeys()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, keys);
+    QFETCH(QString, after);
+    QFETCH(bool, editing);
+    GridFixture f;
+    f.grid->setCurrentCell(3, 4);
+    f.grid->setCell(3, 4, before);
+    for (QChar k : keys) {
+        QWidget *target = QApplication::focusWidget();
+        QVERIFY(target);
+        switch (k.unicode()) {
+        case 'E':
+            QTest::keyClick(target, Qt::Key_Return);
+            break;
+        case 'B':
+            QTest::keyClick(target, Qt::Key_Backspace);
+            break;
+        case 'F':
+            QTest::keyClick(target, Qt::Key_F2);
+            break;
+        case 'S':
+            QTest::keyClick(target, Qt::Key_Escape);
+            break;
+        case '_':
+            QTest::keyClick(target, ' ');
+            break;
+        case 'x':
+            QTest::keyClick(target, 'X');
+            break;
+        case 'l':
+            QTest::keyClick(target, 'x');
+            break;
+        case 'k':
+            QTest::sendKeyEvent(QTest::Press, target, Qt::Key_unknown, QStringLiteral("Х"),
+                                Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, target, Qt::Key_unknown, QStringLiteral("Х"),
+                                Qt::NoModifier);
+            break;
+        }
+    }
+    QCOMPARE(f.grid->cell(3, 4), after);
+    QCOMPARE(f.grid->isEditing(), editing);
+    QCOMPARE(f.grid->currentCol(), 3);
+    QCOMPARE(f.grid->currentRow(), 4);
+}
+
+void TestStringGrid::editorStoresEveryChange()
+{
+    GridFixture f;
+    f.grid->setCurrentCell(2, 2);
+    QTest::keyClick(f.grid, 'X');
+    QVERIFY(f.grid->isEditing());
+    QCOMPARE(f.grid->cell(2, 2), QStringLiteral("X"));
+    QTest::keyClick(f.grid->editor(), 'Y');
+    QCOMPARE(f.grid->cell(2, 2), QStringLiteral("XY"));
+    // A long paste is stored whole.
+    const QString longText(5000, QChar(0x416));
+    f.grid->editor()->insert(longText);
+    QCOMPARE(f.grid->cell(2, 2), QStringLiteral("XY") + longText);
+    // Moving to another cell closes the editor and keeps the text.
+    QTest::keyClick(f.grid->editor(), Qt::Key_Down);
+    QVERIFY(!f.grid->isEditing());
+    QCOMPARE(f.grid->currentRow(), 3);
+    QCOMPARE(f.grid->cell(2, 2), QStringLiteral("XY") + longText);
+}
+
+void TestStringGrid::editorFocusReasons()
+{
+    GridFixture f;
+    QTest::keyClick(f.grid, 'X');
+    QVERIFY(f.grid->isEditing());
+    QFocusEvent popup(QEvent::FocusOut, Qt::PopupFocusReason);
+    QApplication::sendEvent(f.grid->editor(), &popup);
+    QVERIFY(f.grid->isEditing());
+    QFocusEvent modal(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(f.grid->editor(), &modal);
+    QVERIFY(f.grid->isEditing());
+    // Leaving the grid closes the editor; the text stays as typed.
+    QTest::keyClick(f.grid->editor(), Qt::Key_Tab);
+    QTRY_VERIFY(f.button->hasFocus());
+    QVERIFY(!f.grid->isEditing());
+    QCOMPARE(f.grid->cell(1, 1), QStringLiteral("X"));
+}
+
+void TestStringGrid::commandWritesOpenCell()
+{
+    GridFixture f;
+    f.grid->setCurrentCell(5, 5);
+    QTest::keyClick(f.grid, 'X');
+    f.grid->setCell(5, 5, QStringLiteral("M"));
+    QVERIFY(f.grid->isEditing());
+    QCOMPARE(f.grid->editor()->text(), QStringLiteral("M"));
+    f.grid->setCode(5, 5, StringGrid::CodeEmpty);
+    QCOMPARE(f.grid->editor()->text(), QStringLiteral(" "));
+    QCOMPARE(f.grid->cell(5, 5), QStringLiteral(" "));
+}
+
+void TestStringGrid::currentCellStaysInPlayingField()
+{
+    GridFixture f;
+    f.grid->setCurrentCell(0, 0);
+    QCOMPARE(f.grid->currentCol(), 1);
+    QCOMPARE(f.grid->currentRow(), 1);
+    QTest::keyClick(f.grid, Qt::Key_Up);
+    QTest::keyClick(f.grid, Qt::Key_Left);
+    QCOMPARE(f.grid->currentCol(), 1);
+    QCOMPARE(f.grid->currentRow(), 1);
+    QTest::keyClick(f.grid, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(f.grid->currentCol(), 24);
+    QCOMPARE(f.grid->currentRow(), 24);
+    QVERIFY(!f.grid->cellRect(24, 24).isEmpty()); // scrolled into view
+    QTest::keyClick(f.grid, Qt::Key_Right);
+    QTest::keyClick(f.grid, Qt::Key_Down);
+    QCOMPARE(f.grid->currentCol(), 24);
+    QCOMPARE(f.grid->currentRow(), 24);
+    // Header cells are not reachable by a click either.
+    QTest::mouseClick(f.grid->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(f.grid->currentCol(), 24);
+}
+
+void TestStringGrid::shrinkMovesCurrentCell()
+{
+    GridFixture f;
+    f.grid->setCurrentCell(20, 3);
+    QTest::keyClick(f.grid, 'X');
+    QVERIFY(f.grid->isEditing());
+    f.grid->setColCount(10);
+    QCOMPARE(f.grid->currentCol(), 9);
+    QCOMPARE(f.grid->currentRow(), 3);
+    QVERIFY(!f.grid->isEditing());
+    QVERIFY(!f.grid->cellRect(9, 3).isEmpty());
+    QCOMPARE(f.grid->cell(20, 3), QStringLiteral("X"));
+    // A current cell inside the new extent stays where it is, and so does its editor.
+    QTest::keyClick(f.grid, 'X');
+    f.grid->setRowCount(10);
+    QCOMPARE(f.grid->currentRow(), 3);
+    QVERIFY(f.grid->isEditing());
+}
+
+void TestStringGrid::mouseSelectsAndEdits()
+{
+    GridFixture f;
+    QTest::mouseClick(f.grid->viewport(), Qt::LeftButton, {}, f.centre(4, 6));
+    QCOMPARE(f.grid->currentCol(), 4);
+    QCOMPARE(f.grid->currentRow(), 6);
+    QVERIFY(!f.grid->isEditing());
+    f.grid->setCell(4, 6, QStringLiteral("abc"));
+    QTest::mouseClick(f.grid->viewport(), Qt::LeftButton, {}, f.centre(4, 6));
+    QVERIFY(f.grid->isEditing());
+    QCOMPARE(f.grid->editor()->selectedText(), QStringLiteral("abc"));
+    // A click on another cell closes the editor there and moves on.
+    QTest::mouseClick(f.grid->viewport(), Qt::LeftButton, {}, f.centre(7, 2));
+    QVERIFY(!f.grid->isEditing());
+    QCOMPARE(f.grid->currentCol(), 7);
+    QCOMPARE(f.grid->cell(4, 6), QStringLiteral("abc"));
+}
+
+void TestStringGrid::writesRepaintOnceAfterReturn()
+{
+    GridFixture f;
+    f.grid->setColCount(101);
+    f.grid->setRowCount(101);
+    QTest::qWait(0);
+    QApplication::processEvents();
+    CountPaints counter;
+    f.grid->viewport()->installEventFilter(&counter);
+    for (int c = 1; c <= 100; ++c)
+        for (int r = 1; r <= 100; ++r)
+            f.grid->setCode(c, r, (c + r) % 3 ? StringGrid::CodeEmpty : StringGrid::CodeLive);
+    QCOMPARE(counter.paints, 0);
+    QTRY_COMPARE(counter.paints, 1);
+    QApplication::processEvents();
+    QCOMPARE(counter.paints, 1);
+
+    // Only the area that changed is repainted.
+    counter.paints = 0;
+    counter.region = QRegion();
+    f.grid->setCode(2, 3, StringGrid::CodeBirth);
+    f.grid->setCode(3, 3, StringGrid::CodeBirth);
+    QTRY_COMPARE(counter.paints, 1);
+    QVERIFY(counter.region.boundingRect().contains(f.grid->cellRect(2, 3)));
+    QVERIFY(!counter.region.boundingRect().contains(f.grid->cellRect(8, 8)));
+
+    // Writing the text a cell already holds repaints nothing.
+    counter.paints = 0;
+    f.grid->setCode(2, 3, StringGrid::CodeBirth);
+    QApplication::processEvents();
+    QCOMPARE(counter.paints, 0);
+}
+
+QTEST_MAIN(TestStringGrid)
+#include "tst_stringgrid.moc"
