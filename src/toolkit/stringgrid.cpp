@@ -9,8 +9,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QStyle>
-#include <QStyleOptionFocusRect>
 
 #include <algorithm>
 #include <climits>
@@ -531,15 +529,13 @@ void StringGrid::paintEvent(QPaintEvent *event)
         }
     }
 
-    // The focus frame of the current cell also shows when its text is blank.
+    // The current cell of the focused grid carries a dotted frame, whatever its text.
     if (active && !m_editor->isVisible()) {
         const QRect r = cellRect(m_curCol, m_curRow);
         if (!r.isEmpty() && r.intersects(area)) {
-            QStyleOptionFocusRect opt;
-            opt.initFrom(this);
-            opt.rect = r;
-            opt.backgroundColor = palette().color(QPalette::Base);
-            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &opt, &p, this);
+            p.setPen(QPen(palette().color(QPalette::WindowText), 1, Qt::DotLine));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(r.adjusted(0, 0, -1, -1));
         }
     }
 
