@@ -60,6 +60,8 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), m_seedSource(&Random::tim
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
     QPalette gridPalette = StringGrid1->palette();
     gridPalette.setColor(QPalette::Base, Colors::clInfoBk());
+    // The corner between the scroll bars belongs to the grid's frame, not to the teal window.
+    gridPalette.setColor(QPalette::Window, Colors::clBtnFace());
     StringGrid1->setPalette(gridPalette);
     StringGrid1->setFontFamily(QStringLiteral("Times New Roman"));
     StringGrid1->setFontHeight(-19);
@@ -162,6 +164,10 @@ void TForm1::buildMenu()
     QMenuBar *bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
     bar->setNativeMenuBar(false);
+    // The menu bar keeps the desktop's menu colours rather than the window's teal.
+    QPalette barPalette = bar->palette();
+    barPalette.setColor(QPalette::Window, QApplication::palette(bar).color(QPalette::Window));
+    bar->setPalette(barPalette);
 
     auto barItem = [&](QAction **action, const char *name, const QString &caption,
                        void (TForm1::*handler)()) {
