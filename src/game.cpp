@@ -48,7 +48,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), m_seedSource(&Random::tim
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Жизнь"));
-    setFont(FontMetrics::makeFont(QStringLiteral("MS Sans Serif"), -11));
+    setFont(FontMetrics::captionFont(QStringLiteral("MS Sans Serif"), -11));
     fillBackground(this, QColor(Colors::clTeal));
 
     auto *central = new QWidget(this);
@@ -113,7 +113,7 @@ void TForm1::buildToolStrip(QWidget *central)
     StaticText1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     StaticText1->setLineWidth(1);
     StaticText1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    StaticText1->setFont(FontMetrics::makeFont(QStringLiteral("Times New Roman"), -16));
+    StaticText1->setFont(FontMetrics::captionFont(QStringLiteral("Times New Roman"), -16));
     QPalette counter = StaticText1->palette();
     counter.setColor(QPalette::Window, QColor(Colors::clNavy));
     counter.setColor(QPalette::WindowText, QColor(Colors::clWhite));
@@ -121,7 +121,7 @@ void TForm1::buildToolStrip(QWidget *central)
     StaticText1->setAutoFillBackground(true);
     StaticText1->setToolTip(QStringLiteral("Число ходов"));
 
-    const QFont bigFont = FontMetrics::makeFont(QStringLiteral("Times New Roman"), -21, true);
+    const QFont bigFont = FontMetrics::captionFont(QStringLiteral("Times New Roman"), -21, true);
     struct ButtonSpec
     {
         QPushButton **button;

@@ -42,7 +42,7 @@ TForm3::TForm3(QWidget *parent)
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("О программе"));
     setWindowIcon(QApplication::windowIcon());
-    setFont(FontMetrics::makeFont(QStringLiteral("MS Sans Serif"), -11));
+    setFont(FontMetrics::captionFont(QStringLiteral("MS Sans Serif"), -11));
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(Colors::clTeal));
     setPalette(pal);

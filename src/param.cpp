@@ -22,7 +22,7 @@ QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, const 
     label->setObjectName(QLatin1String(name));
     label->setGeometry(geometry);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setFont(FontMetrics::makeFont(LabelFamily, LabelFontHeight));
+    label->setFont(FontMetrics::captionFont(LabelFamily, LabelFontHeight));
     label->setAutoFillBackground(true);
     QPalette palette = label->palette();
     palette.setColor(QPalette::Window, Colors::clInfoBk());
@@ -38,7 +38,7 @@ SpinEdit *makeField(QWidget *parent, const char *name, const QRect &geometry, in
     auto *field = new SpinEdit(parent);
     field->setObjectName(QLatin1String(name));
     field->setGeometry(geometry);
-    field->setFont(FontMetrics::makeFont(LabelFamily, FieldFontHeight));
+    field->setFont(FontMetrics::captionFont(LabelFamily, FieldFontHeight));
     field->setRange(min, max);
     field->setText(QString::number(min));
     field->setToolTip(hint);
@@ -74,7 +74,7 @@ TForm2::TForm2(QWidget *parent)
     Button1 = new QPushButton(QStringLiteral("OK"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setGeometry(152, 53, 81, 25);
-    Button1->setFont(FontMetrics::makeFont(LabelFamily, FieldFontHeight));
+    Button1->setFont(FontMetrics::captionFont(LabelFamily, FieldFontHeight));
     // Not the default button: Enter in a field must not press it.
     Button1->setAutoDefault(false);
     Button1->setDefault(false);

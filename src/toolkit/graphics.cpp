@@ -60,4 +60,11 @@ QFont makeFont(const QString &family, int height, bool bold)
     font.setBold(bold);
     return font;
 }
+
+QFont captionFont(const QString &family, int height, bool bold)
+{
+    QFont font = makeFont(family, height, bold);
+    font.setStyleStrategy(QFont::NoFontMerging);
+    return font;
+}
 } // namespace FontMetrics

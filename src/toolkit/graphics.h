@@ -33,4 +33,8 @@ int heightFromSize(int size, int pixelsPerInch = DesignPixelsPerInch);
 
 // A QFont of the family, rendered by its pixel height (|height|).
 QFont makeFont(const QString &family, int height, bool bold = false);
+
+// The same for captions of the program's own, which the family covers: such a font looks up no
+// fallback fonts for other scripts, a cost that otherwise falls on every start-up.
+QFont captionFont(const QString &family, int height, bool bold = false);
 } // namespace FontMetrics

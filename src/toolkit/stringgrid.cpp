@@ -72,16 +72,6 @@ StringGrid::StringGrid(QWidget *parent)
     horizontalScrollBar()->setSingleStep(1);
     verticalScrollBar()->setSingleStep(1);
 
-    m_editor = new QLineEdit(viewport());
-    m_editor->setObjectName(QStringLiteral("InplaceEditor"));
-    m_editor->setFrame(false);
-    m_editor->setMaxLength(INT_MAX);
-    m_editor->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_editor->setTextMargins(0, 1, 0, 0);
-    m_editor->hide();
-    m_editor->installEventFilter(this);
-    connect(m_editor, &QLineEdit::textChanged, this, &StringGrid::editorTextChanged);
-
     invalidateLook();
     updateScrollBars();
 }
@@ -174,7 +164,7 @@ void StringGrid::cellChanged(int col, int row)
 {
     if (col >= m_colCount || row >= m_rowCount)
         return;
-    if (m_editor->isVisible() && col == m_curCol && row == m_curRow) {
+    if (isEditing() && col == m_curCol && row == m_curRow) {
         const QString text = cell(col, row);
         if (m_editor->text() != text) {
             m_settingEditorText = true;
@@ -283,6 +273,36 @@ void StringGrid::setFontColor(const QColor &color)
     invalidateLook();
 }
 
+// The cell editor is made when first needed: most runs of the grid never edit a cell before
+// the first paint, and a line edit costs a text layout as it is built.
+QLineEdit *StringGrid::ensureEditor()
+{
+    if (m_editor)
+        return m_editor;
+    m_editor = new QLineEdit(viewport());
+    m_editor->setObjectName(QStringLiteral("InplaceEditor"));
+    m_editor->setFrame(false);
+    m_editor->setMaxLength(INT_MAX);
+    m_editor->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_editor->setTextMargins(0, 1, 0, 0);
+    m_editor->hide();
+    m_editor->installEventFilter(this);
+    connect(m_editor, &QLineEdit::textChanged, this, &StringGrid::editorTextChanged);
+    styleEditor();
+    return m_editor;
+}
+
+void StringGrid::styleEditor()
+{
+    if (!m_editor)
+        return;
+    m_editor->setFont(cellFont());
+    QPalette pal = m_editor->palette();
+    pal.setColor(QPalette::Base, palette().color(QPalette::Base));
+    pal.setColor(QPalette::Text, m_fontColor);
+    m_editor->setPalette(pal);
+}
+
 QFont StringGrid::cellFont() const
 {
     return FontMetrics::makeFont(m_fontFamily, m_fontHeight);
@@ -293,11 +313,7 @@ void StringGrid::invalidateLook()
     for (QPixmap &p : m_codeGlyphs)
         p = QPixmap();
     m_glyphs.clear();
-    m_editor->setFont(cellFont());
-    QPalette pal = m_editor->palette();
-    pal.setColor(QPalette::Base, palette().color(QPalette::Base));
-    pal.setColor(QPalette::Text, m_fontColor);
-    m_editor->setPalette(pal);
+    styleEditor();
     updateScrollBars();
     placeEditor();
     viewport()->update();
@@ -482,12 +498,13 @@ void StringGrid::paintEvent(QPaintEvent *event)
             p.drawLine(cw + 1, y, right - 1, y);
     }
 
-    const bool active = hasFocus() || m_editor->hasFocus();
+    const bool editing = isEditing();
+    const bool active = hasFocus() || (m_editor && m_editor->hasFocus());
     auto paintCell = [&](int col, int row, const QRect &r) {
         if (!r.intersects(area))
             return;
         const bool current = col == m_curCol && row == m_curRow;
-        if (current && !active && !m_editor->isVisible()) {
+        if (current && !active && !editing) {
             p.fillRect(r, palette().color(QPalette::Highlight));
             p.save();
             p.setClipRect(r);
@@ -530,7 +547,7 @@ void StringGrid::paintEvent(QPaintEvent *event)
     }
 
     // The current cell of the focused grid carries a dotted frame, whatever its text.
-    if (active && !m_editor->isVisible()) {
+    if (active && !editing) {
         const QRect r = cellRect(m_curCol, m_curRow);
         if (!r.isEmpty() && r.intersects(area)) {
             p.setPen(QPen(palette().color(QPalette::WindowText), 1, Qt::DotLine));
@@ -643,12 +660,13 @@ void StringGrid::moveCurrent(int col, int row)
 
 bool StringGrid::isEditing() const
 {
-    return m_editor->isVisible();
+    return m_editor && m_editor->isVisible();
 }
 
 void StringGrid::openEditor(EditorOpen mode)
 {
     ensureVisible(m_curCol, m_curRow);
+    ensureEditor();
     m_settingEditorText = true;
     m_editor->setText(cell(m_curCol, m_curRow));
     m_settingEditorText = false;
@@ -664,7 +682,7 @@ void StringGrid::openEditor(EditorOpen mode)
 
 void StringGrid::closeEditor()
 {
-    if (!m_editor->isVisible())
+    if (!isEditing())
         return;
     const bool hadFocus = m_editor->hasFocus();
     m_editor->hide();
@@ -764,7 +782,7 @@ void StringGrid::keyPressEvent(QKeyEvent *event)
 
 bool StringGrid::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_editor)
+    if (!m_editor || watched != m_editor)
         return QAbstractScrollArea::eventFilter(watched, event);
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);

@@ -86,7 +86,7 @@ public:
     int topRow() const;  // first scrollable row shown
 
     bool isEditing() const;
-    QLineEdit *editor() const { return m_editor; }
+    QLineEdit *editor() const { return m_editor; } // null until a cell is first edited
 
     // Viewport rectangle of a cell (without its grid line), empty when the cell is not shown.
     QRect cellRect(int col, int row) const;
@@ -136,6 +136,8 @@ private:
     void updateScrollBars();
     void ensureVisible(int col, int row);
     void moveCurrent(int col, int row);
+    QLineEdit *ensureEditor();
+    void styleEditor();
     void openEditor(EditorOpen mode);
     void closeEditor();
     void placeEditor();
