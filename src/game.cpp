@@ -250,23 +250,22 @@ void TForm1::ClearBoard()
 void TForm1::MarkBirths()
 {
     const StringGrid &g = *StringGrid1;
+    // Only "X" counts: the marks written by this sweep never do.
+    const auto live = [&](int col, int row) { return g.code(col, row) == StringGrid::CodeLive; };
     NeighbourCount = 0;
     for (int c = 1; c <= LastCol - 1; ++c) {
         CurCol = static_cast<std::int8_t>(c);
         for (int r = 1; r <= LastRow - 1; ++r) {
             CurRow = static_cast<std::int8_t>(r);
-            if (g.code(c, r) == StringGrid::CodeEmpty) {
-                // Only "X" counts: the marks written by this sweep never do.
-                const auto live = [&](int col, int row) {
-                    return g.code(col, row) == StringGrid::CodeLive ? 1 : 0;
-                };
-                NeighbourCount = static_cast<std::int8_t>(
-                    NeighbourCount + live(c - 1, r - 1) + live(c, r - 1) + live(c + 1, r - 1) +
-                    live(c - 1, r) + live(c + 1, r) + live(c - 1, r + 1) + live(c, r + 1) +
-                    live(c + 1, r + 1));
-                if (NeighbourCount == 3)
-                    StringGrid1->setCode(c, r, StringGrid::CodeBirth);
-            }
+            // The count is taken at every cell and used at " " cells only: the same result as
+            // counting for those alone, without a branch per cell on the board's contents.
+            const bool empty = g.code(c, r) == StringGrid::CodeEmpty;
+            NeighbourCount =
+                static_cast<std::int8_t>(NeighbourCount + live(c - 1, r - 1) + live(c, r - 1) +
+                                         live(c + 1, r - 1) + live(c - 1, r) + live(c + 1, r) +
+                                         live(c - 1, r + 1) + live(c, r + 1) + live(c + 1, r + 1));
+            if (empty & (NeighbourCount == 3))
+                StringGrid1->setCode(c, r, StringGrid::CodeBirth);
             NeighbourCount = 0;
         }
     }
@@ -275,17 +274,17 @@ void TForm1::MarkBirths()
 void TForm1::MarkDeaths()
 {
     const StringGrid &g = *StringGrid1;
+    // A cell already marked to die was alive in this generation and still counts.
+    const auto live = [&](int col, int row) {
+        const StringGrid::Code code = g.code(col, row);
+        return (code == StringGrid::CodeLive) | (code == StringGrid::CodeDeath);
+    };
     NeighbourCount = 0;
     for (int c = 1; c <= LastCol; ++c) {
         CurCol = static_cast<std::int8_t>(c);
         for (int r = 1; r <= LastRow; ++r) {
             CurRow = static_cast<std::int8_t>(r);
             if (g.code(c, r) == StringGrid::CodeLive) {
-                // A cell already marked to die was alive in this generation and still counts.
-                const auto live = [&](int col, int row) {
-                    const StringGrid::Code code = g.code(col, row);
-                    return code == StringGrid::CodeLive || code == StringGrid::CodeDeath ? 1 : 0;
-                };
                 NeighbourCount = static_cast<std::int8_t>(
                     NeighbourCount + live(c - 1, r - 1) + live(c, r - 1) + live(c + 1, r - 1) +
                     live(c - 1, r) + live(c + 1, r) + live(c - 1, r + 1) + live(c, r + 1) +

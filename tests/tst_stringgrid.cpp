@@ -476,6 +476,16 @@ void TestStringGrid::writesRepaintOnceAfterReturn()
     QVERIFY(counter.region.boundingRect().contains(f.grid->cellRect(2, 3)));
     QVERIFY(!counter.region.boundingRect().contains(f.grid->cellRect(8, 8)));
 
+    // Two distant changes repaint two cells, not the area between them.
+    counter.paints = 0;
+    counter.region = QRegion();
+    f.grid->setCode(2, 2, StringGrid::CodeLive);
+    f.grid->setCode(15, 13, StringGrid::CodeLive);
+    QTRY_COMPARE(counter.paints, 1);
+    QVERIFY(counter.region.contains(f.grid->cellRect(15, 13)));
+    QVERIFY(counter.region.contains(f.grid->cellRect(2, 2)));
+    QVERIFY(!counter.region.intersects(f.grid->cellRect(8, 7)));
+
     // Writing the text a cell already holds repaints nothing.
     counter.paints = 0;
     f.grid->setCode(2, 3, StringGrid::CodeBirth);

@@ -130,10 +130,8 @@ void StringGrid::setCell(int col, int row, const QString &text)
     store(col, row, text, codeOf(text));
 }
 
-void StringGrid::setCode(int col, int row, Code code)
-{
-    store(col, row, codeText(code), code);
-}
+const QString StringGrid::s_codeTexts[5] = {QString(), liveText(), emptyText(), birthText(),
+                                            deathText()};
 
 void StringGrid::store(int col, int row, const QString &text, Code code)
 {
@@ -160,36 +158,48 @@ void StringGrid::store(int col, int row, const QString &text, Code code)
     cellChanged(col, row);
 }
 
-void StringGrid::cellChanged(int col, int row)
+void StringGrid::syncEditor()
 {
-    if (col >= m_colCount || row >= m_rowCount)
+    if (!isEditing())
         return;
-    if (isEditing() && col == m_curCol && row == m_curRow) {
-        const QString text = cell(col, row);
-        if (m_editor->text() != text) {
-            m_settingEditorText = true;
-            m_editor->setText(text);
-            m_settingEditorText = false;
-        }
+    const QString text = cell(m_curCol, m_curRow);
+    if (m_editor->text() != text) {
+        m_settingEditorText = true;
+        m_editor->setText(text);
+        m_settingEditorText = false;
     }
-    const QRect r = cellRect(col, row);
-    if (r.isEmpty())
-        return;
-    // Painting waits for the event loop: a command's writes only widen the pending area, which
-    // is handed to the paint system once the command has returned.
-    if (m_dirty.isEmpty()) {
-        m_dirty = r;
-        QMetaObject::invokeMethod(this, &StringGrid::flushDirty, Qt::QueuedConnection);
-    } else {
-        m_dirty |= r;
-    }
+}
+
+void StringGrid::scheduleFlush()
+{
+    QMetaObject::invokeMethod(this, &StringGrid::flushDirty, Qt::QueuedConnection);
 }
 
 void StringGrid::flushDirty()
 {
-    if (!m_dirty.isEmpty())
-        viewport()->update(m_dirty);
-    m_dirty = QRect();
+    const int count = m_dirtyCount;
+    m_dirtyCount = 0;
+    if (count == 0)
+        return;
+    // A few scattered cells repaint one by one; many repaint their bounding rectangle, which
+    // paints faster than a region of many pieces.
+    QRegion region;
+    if (count <= DirtyListSize) {
+        for (int i = 0; i < count; ++i)
+            region += cellRect(m_dirtyCells[i].first, m_dirtyCells[i].second);
+    } else {
+        const int pitchX = m_colWidth + 1;
+        const int pitchY = m_rowHeight + 1;
+        auto spanX = [&](int col) { return col == 0 ? 0 : pitchX * (1 + col - leftCol()); };
+        auto spanY = [&](int row) { return row == 0 ? 0 : pitchY * (1 + row - topRow()); };
+        const int x0 = spanX(std::max(m_dirtyColLo, m_dirtyColLo == 0 ? 0 : leftCol()));
+        const int y0 = spanY(std::max(m_dirtyRowLo, m_dirtyRowLo == 0 ? 0 : topRow()));
+        const int x1 = spanX(m_dirtyColHi) + m_colWidth;
+        const int y1 = spanY(m_dirtyRowHi) + m_rowHeight;
+        region = QRect(QPoint(x0, y0), QPoint(x1, y1)) & viewport()->rect();
+    }
+    if (!region.isEmpty())
+        viewport()->update(region);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -467,7 +477,19 @@ const QPixmap &StringGrid::glyph(const QString &text)
 void StringGrid::paintEvent(QPaintEvent *event)
 {
     QPainter p(viewport());
-    const QRect area = event->rect();
+    const QRegion &region = event->region();
+    if (region.rectCount() <= 1) {
+        paintArea(p, event->rect());
+        return;
+    }
+    for (const QRect &r : region) {
+        p.setClipRect(r);
+        paintArea(p, r);
+    }
+}
+
+void StringGrid::paintArea(QPainter &p, const QRect &area)
+{
     const int cw = m_colWidth;
     const int rh = m_rowHeight;
     const int left = leftCol();
@@ -486,16 +508,18 @@ void StringGrid::paintEvent(QPaintEvent *event)
     p.fillRect(QRect(0, 0, std::min(cw + 1, right), bottom), fixedColor);
     p.fillRect(QRect(0, 0, right, std::min(rh + 1, bottom)), fixedColor);
 
-    p.setPen(QColor(GridLineColor));
+    // Grid lines as one-pixel rectangles: the raster engine fills those span by span, where a
+    // pen would stroke a vertical line one pixel at a time.
+    const QColor lineColor(GridLineColor);
     for (int i = 0; i < shownCols; ++i) {
         const int x = (cw + 1) * (1 + i) + cw;
         if (x >= area.left() && x <= area.right())
-            p.drawLine(x, rh + 1, x, bottom - 1);
+            p.fillRect(QRect(x, rh + 1, 1, bottom - 1 - rh), lineColor);
     }
     for (int j = 0; j < shownRows; ++j) {
         const int y = (rh + 1) * (1 + j) + rh;
         if (y >= area.top() && y <= area.bottom())
-            p.drawLine(cw + 1, y, right - 1, y);
+            p.fillRect(QRect(cw + 1, y, right - 1 - cw, 1), lineColor);
     }
 
     const bool editing = isEditing();

@@ -6,10 +6,13 @@
 #include <QPixmap>
 #include <QString>
 
+#include <algorithm>
 #include <array>
+#include <utility>
 #include <vector>
 
 class QLineEdit;
+class QPainter;
 
 // The board grid: a grid of text cells with one fixed header column and one fixed header row.
 //
@@ -43,14 +46,29 @@ public:
 
     Code code(int col, int row) const
     {
-        if (static_cast<unsigned>(col) < DenseSize && static_cast<unsigned>(row) < DenseSize)
+        if (inDense(col, row))
             return static_cast<Code>(m_codes[denseIndex(col, row)]);
         return codeOf(cell(col, row));
     }
-    void setCode(int col, int row, Code code);
+    // Inline for the board sweeps: a code written into the dense part costs a byte test, a shared
+    // literal and a note of the cell to repaint.
+    void setCode(int col, int row, Code code)
+    {
+        if (code != CodeOther && inDense(col, row)) {
+            const int i = denseIndex(col, row);
+            if (m_codes[i] == code)
+                return;
+            m_codes[i] = code;
+            m_texts[i] = s_codeTexts[code];
+            cellChanged(col, row);
+            return;
+        }
+        store(col, row, codeText(code), code);
+    }
 
     static Code codeOf(const QString &text);
     static QString codeText(Code code);
+    static const QString s_codeTexts[5]; // indexed by Code; CodeOther has the empty text
 
     int ColCount() const { return m_colCount; }
     void setColCount(int count);
@@ -112,7 +130,13 @@ private:
     // Indexes 0..DenseSize-1 in both directions live in flat arrays (column-major); any other
     // non-negative cell lives in a hash, so large indexes work without large allocations.
     static constexpr int DenseSize = 128;
+    static_assert((DenseSize & (DenseSize - 1)) == 0);
     static int denseIndex(int col, int row) { return col * DenseSize + row; }
+    // Both indexes in 0..DenseSize-1 (DenseSize a power of two; a negative one fails too).
+    static bool inDense(int col, int row)
+    {
+        return static_cast<unsigned>(col | row) < static_cast<unsigned>(DenseSize);
+    }
     static quint64 sparseKey(int col, int row)
     {
         return (static_cast<quint64>(static_cast<quint32>(col)) << 32) | static_cast<quint32>(row);
@@ -131,8 +155,33 @@ private:
     };
 
     void store(int col, int row, const QString &text, Code code);
-    void cellChanged(int col, int row);
+    // Notes a written cell: the open editor follows it, and the cell is repainted once control
+    // returns to the event loop.
+    void cellChanged(int col, int row)
+    {
+        if (col >= m_colCount || row >= m_rowCount)
+            return;
+        if (col == m_curCol && row == m_curRow)
+            syncEditor();
+        if (m_dirtyCount == 0) {
+            scheduleFlush();
+            m_dirtyColLo = m_dirtyColHi = col;
+            m_dirtyRowLo = m_dirtyRowHi = row;
+        } else {
+            m_dirtyColLo = std::min(m_dirtyColLo, col);
+            m_dirtyColHi = std::max(m_dirtyColHi, col);
+            m_dirtyRowLo = std::min(m_dirtyRowLo, row);
+            m_dirtyRowHi = std::max(m_dirtyRowHi, row);
+        }
+        if (m_dirtyCount < DirtyListSize)
+            m_dirtyCells[m_dirtyCount] = {col, row};
+        if (m_dirtyCount <= DirtyListSize)
+            ++m_dirtyCount;
+    }
+    void syncEditor();
+    void scheduleFlush();
     void flushDirty();
+    void paintArea(QPainter &p, const QRect &area);
     void updateScrollBars();
     void ensureVisible(int col, int row);
     void moveCurrent(int col, int row);
@@ -168,7 +217,15 @@ private:
     QLineEdit *m_editor = nullptr;
     bool m_settingEditorText = false;
 
-    QRect m_dirty; // viewport area written since the last hand-over to the paint system
+    // Cells written since the last hand-over to the paint system: the first few one by one, and
+    // all of them as a range of indexes. A count above DirtyListSize means "use the range".
+    static constexpr int DirtyListSize = 32;
+    std::array<std::pair<int, int>, DirtyListSize> m_dirtyCells;
+    int m_dirtyCount = 0;
+    int m_dirtyColLo = 0;
+    int m_dirtyColHi = 0;
+    int m_dirtyRowLo = 0;
+    int m_dirtyRowHi = 0;
 
     Drag m_drag = Drag::None;
     int m_dragFrom = 0;
