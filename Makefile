@@ -26,6 +26,7 @@ test: build
 bench: build
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks
 	./$(BUILD_DIR)/bench/life_bench
+	./$(BUILD_DIR)/bench/startup_bench
 
 asan-test: deps
 	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DLIFE_SANITIZE=ON $(CMAKE_ARGS)

@@ -1,0 +1,367 @@
+// Start-up cost of the program beside a bare main window with a menu bar: the time until the
+// window's first frame has been painted and the resident memory at that moment.
+//
+// The parent runs each kind of window as a child process, alternating, and prints the medians.
+// A child (`--child life` or `--child bare`) builds its windows, shows them, waits for the first
+// paint pass of the main window to finish, prints one RESULT line and exits.
+
+#include "appicon.h"
+#include "game.h"
+#include "help.h"
+#include "param.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+constexpr int DefaultRuns = 15;
+constexpr double Target = 1.2;
+constexpr int ChildTimeout = 60000; // ms
+const char *const SpawnVariable = "LIFE_STARTUP_SPAWN_NS";
+
+std::int64_t nanoseconds(clockid_t clock)
+{
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return std::int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// Milliseconds since the kernel started this process, from its start time in /proc (clock
+// ticks, so 10 ms steps at the usual 100 Hz).
+double msSinceExec()
+{
+    std::ifstream stat("/proc/self/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    // Fields after the command name start at 3 (state); the start time is field 22.
+    for (int i = 3; i < 22 && fields >> field; ++i) {
+    }
+    unsigned long long start = 0;
+    if (!(fields >> start))
+        return -1;
+    const double startMs = 1000.0 * double(start) / double(sysconf(_SC_CLK_TCK));
+    return double(nanoseconds(CLOCK_BOOTTIME)) / 1e6 - startMs;
+}
+
+long residentKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+// Reports once the first paint pass of `window` has finished: the paint event arrives in the
+// middle of that pass, and a zero timer fires after it, the frame flushed.
+class FirstFrame : public QObject
+{
+public:
+    FirstFrame(QWidget *window, std::int64_t mainNs) : m_mainNs(mainNs)
+    {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !m_seen) {
+            m_seen = true;
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, &FirstFrame::report);
+        }
+        return false;
+    }
+
+private:
+    void report()
+    {
+        const std::int64_t now = nanoseconds(CLOCK_MONOTONIC);
+        const double exec = msSinceExec();
+        const long rss = residentKiB();
+        double spawn = -1;
+        if (const char *s = std::getenv(SpawnVariable))
+            spawn = double(now - std::stoll(s)) / 1e6;
+        std::printf("RESULT main_ms=%.3f spawn_ms=%.3f exec_ms=%.1f rss_kib=%ld\n",
+                    double(now - m_mainNs) / 1e6, spawn, exec, rss);
+        std::fflush(stdout);
+        QCoreApplication::exit(0);
+    }
+
+    std::int64_t m_mainNs;
+    bool m_seen = false;
+};
+
+// The windows exactly as the program's entry builds them.
+int runLife(QApplication &app, std::int64_t mainNs)
+{
+    QApplication::setApplicationName(QStringLiteral("Life"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.gameoflife.Life"));
+    QApplication::setWindowIcon(lifeIcon());
+
+    TForm1 form1;
+    Form1 = &form1;
+    TForm2 form2;
+    Form2 = &form2;
+    TForm3 form3;
+    Form3 = &form3;
+
+    FirstFrame frame(&form1, mainNs);
+    form1.show();
+    form1.activateWindow();
+    const int result = app.exec();
+    Form3 = nullptr;
+    Form2 = nullptr;
+    Form1 = nullptr;
+    return result;
+}
+
+// The least a main window with a menu costs: the same size, a bar with a few items, no content.
+int runBare(QApplication &app, std::int64_t mainNs)
+{
+    QApplication::setApplicationName(QStringLiteral("Bare"));
+    QMainWindow window;
+    window.setWindowTitle(QStringLiteral("Bare"));
+    QMenuBar *bar = window.menuBar();
+    bar->setNativeMenuBar(false);
+    for (const char *item : {"One", "Two", "Three", "Four", "Five"})
+        bar->addAction(QString::fromLatin1(item));
+    QMenu *menu = bar->addMenu(QStringLiteral("Menu"));
+    for (const char *item : {"Alpha", "Beta", "Gamma"})
+        menu->addAction(QString::fromLatin1(item));
+    window.setCentralWidget(new QWidget(&window));
+    window.resize(510, 446);
+    window.move(189, 61);
+
+    FirstFrame frame(&window, mainNs);
+    window.show();
+    window.activateWindow();
+    return app.exec();
+}
+
+struct Sample
+{
+    double mainMs = 0;
+    double spawnMs = 0;
+    double execMs = 0;
+    double rssKiB = 0;
+};
+
+std::optional<Sample> parse(const QByteArray &output)
+{
+    for (const QByteArray &line : output.split('\n')) {
+        if (!line.startsWith("RESULT "))
+            continue;
+        Sample s;
+        if (std::sscanf(line.constData(), "RESULT main_ms=%lf spawn_ms=%lf exec_ms=%lf rss_kib=%lf",
+                        &s.mainMs, &s.spawnMs, &s.execMs, &s.rssKiB) == 4)
+            return s;
+    }
+    return std::nullopt;
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+class Parent
+{
+public:
+    explicit Parent(int runs) : m_runs(runs) {}
+
+    bool measure(const QString &platform, const QString &display)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+        if (!display.isEmpty())
+            env.insert(QStringLiteral("DISPLAY"), display);
+
+        std::map<QString, std::vector<Sample>> samples;
+        const QStringList kinds = {QStringLiteral("life"), QStringLiteral("bare")};
+        // One unmeasured run of each warms the file cache and the font cache.
+        for (int i = -1; i < m_runs; ++i) {
+            for (int k = 0; k < 2; ++k) {
+                // Alternate which kind goes first, so neither always runs on a warmer machine.
+                const QString kind = kinds.at((i + k + 2) % 2);
+                const std::optional<Sample> s = runChild(kind, env);
+                if (!s) {
+                    std::fprintf(stderr, "startup_bench: the %s child failed on %s\n",
+                                 qPrintable(kind), qPrintable(platform));
+                    return false;
+                }
+                if (i >= 0)
+                    samples[kind].push_back(*s);
+            }
+        }
+        print(platform, samples[kinds.at(0)], samples[kinds.at(1)]);
+        return true;
+    }
+
+    bool allMet() const { return m_allMet; }
+
+private:
+    std::optional<Sample> runChild(const QString &kind, QProcessEnvironment env)
+    {
+        QProcess child;
+
+        env.insert(QString::fromLatin1(SpawnVariable),
+                   QString::number(nanoseconds(CLOCK_MONOTONIC)));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), kind});
+        if (!child.waitForFinished(ChildTimeout)) {
+            std::fprintf(stderr, "startup_bench: a child did not finish\n");
+            child.kill();
+            child.waitForFinished();
+            return std::nullopt;
+        }
+        // The child's warnings (the offscreen platform has a few) are shown only when it failed.
+        const std::optional<Sample> sample = parse(child.readAllStandardOutput());
+        if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0 || !sample) {
+            std::fprintf(stderr, "%s", child.readAllStandardError().constData());
+            return std::nullopt;
+        }
+        return sample;
+    }
+
+    void row(const char *name, const char *unit, double life, double bare, bool judged)
+    {
+        const double ratio = bare > 0 ? life / bare : 0;
+        const bool met = ratio <= Target;
+        if (judged)
+            m_allMet = m_allMet && met;
+        std::printf("  %-34s %9.1f %-3s %9.1f %-3s %6.2f  %s\n", name, life, unit, bare, unit,
+                    ratio, judged ? (met ? "PASS" : "MISS") : "(coarse, not judged)");
+    }
+
+    void print(const QString &platform, const std::vector<Sample> &life,
+               const std::vector<Sample> &bare)
+    {
+        const auto med = [](const std::vector<Sample> &v, double Sample::*field) {
+            std::vector<double> values;
+            for (const Sample &s : v)
+                values.push_back(s.*field);
+            return median(values);
+        };
+        std::printf("\nplatform %s, medians of %d runs each (target: life <= %.1f x bare)\n",
+                    qPrintable(platform), m_runs, Target);
+        std::printf("  %-34s %13s %13s %6s\n", "", "life", "bare", "ratio");
+        row("main() -> first frame", "ms", med(life, &Sample::mainMs), med(bare, &Sample::mainMs),
+            true);
+        row("spawn -> first frame", "ms", med(life, &Sample::spawnMs), med(bare, &Sample::spawnMs),
+            true);
+        row("exec (/proc start time) -> frame", "ms", med(life, &Sample::execMs),
+            med(bare, &Sample::execMs), false);
+        row("resident memory after first frame", "MiB", med(life, &Sample::rssKiB) / 1024,
+            med(bare, &Sample::rssKiB) / 1024, true);
+    }
+
+    int m_runs;
+    QTemporaryDir m_runtime;
+    bool m_allMet = true;
+};
+
+// A private X server without a window manager; stopped with the object.
+class Xvfb
+{
+public:
+    bool start()
+    {
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (program.isEmpty())
+            return false;
+        m_process.start(program, {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                  QStringLiteral("-screen"), QStringLiteral("0"),
+                                  QStringLiteral("1024x768x24"), QStringLiteral("-dpi"),
+                                  QStringLiteral("96"), QStringLiteral("-nolisten"),
+                                  QStringLiteral("tcp"), QStringLiteral("-noreset")});
+        if (!m_process.waitForStarted(ChildTimeout))
+            return false;
+        QByteArray number;
+        while (!number.contains('\n') && m_process.waitForReadyRead(ChildTimeout))
+            number += m_process.readAllStandardOutput();
+        if (!number.contains('\n'))
+            return false;
+        m_display = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
+        return true;
+    }
+
+    ~Xvfb()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(ChildTimeout)) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+
+    QString display() const { return m_display; }
+
+private:
+    QProcess m_process;
+    QString m_display;
+};
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const std::int64_t mainNs = nanoseconds(CLOCK_MONOTONIC);
+    if (argc == 3 && std::strcmp(argv[1], "--child") == 0) {
+        QApplication app(argc, argv);
+        if (std::strcmp(argv[2], "life") == 0)
+            return runLife(app, mainNs);
+        if (std::strcmp(argv[2], "bare") == 0)
+            return runBare(app, mainNs);
+        return 2;
+    }
+
+    QCoreApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : DefaultRuns;
+    std::printf("startup_bench: time to the first painted frame and resident memory, the "
+                "program beside a bare QMainWindow with a menu bar\n");
+    Parent parent(runs);
+    if (!parent.measure(QStringLiteral("offscreen"), {}))
+        return 1;
+    Xvfb xvfb;
+    if (xvfb.start()) {
+        if (!parent.measure(QStringLiteral("xcb"), xvfb.display()))
+            return 1;
+    } else {
+        std::printf("\nplatform xcb: skipped (no Xvfb to run it on)\n");
+    }
+    std::printf("\nstartup targets: %s\n", parent.allMet() ? "all met" : "some missed");
+    return 0;
+}
