@@ -231,20 +231,14 @@ void TForm1::FormActivate()
 }
 
 // ---------------------------------------------------------------------------------------------
-// The board. Sweeps run columns outer, rows inner, each from 1; the loop counters are ints so
-// that no bound can overflow them, and CurCol/CurRow carry the index being visited.
+// The board
 
 void TForm1::ClearBoard()
 {
     MoveCount = 0;
     StaticText1->setText(QStringLiteral(" "));
-    for (int c = 1; c <= LastCol; ++c) {
-        CurCol = static_cast<std::int8_t>(c);
-        for (int r = 1; r <= LastRow; ++r) {
-            CurRow = static_cast<std::int8_t>(r);
-            StringGrid1->setCode(CurCol, CurRow, StringGrid::CodeEmpty);
-        }
-    }
+    sweep(LastCol, LastRow,
+          [this](int c, int r) { StringGrid1->setCode(c, r, StringGrid::CodeEmpty); });
 }
 
 void TForm1::MarkBirths()
@@ -253,22 +247,18 @@ void TForm1::MarkBirths()
     // Only "X" counts: the marks written by this sweep never do.
     const auto live = [&](int col, int row) { return g.code(col, row) == StringGrid::CodeLive; };
     NeighbourCount = 0;
-    for (int c = 1; c <= LastCol - 1; ++c) {
-        CurCol = static_cast<std::int8_t>(c);
-        for (int r = 1; r <= LastRow - 1; ++r) {
-            CurRow = static_cast<std::int8_t>(r);
-            // The count is taken at every cell and used at " " cells only: the same result as
-            // counting for those alone, without a branch per cell on the board's contents.
-            const bool empty = g.code(c, r) == StringGrid::CodeEmpty;
-            NeighbourCount =
-                static_cast<std::int8_t>(NeighbourCount + live(c - 1, r - 1) + live(c, r - 1) +
-                                         live(c + 1, r - 1) + live(c - 1, r) + live(c + 1, r) +
-                                         live(c - 1, r + 1) + live(c, r + 1) + live(c + 1, r + 1));
-            if (empty & (NeighbourCount == 3))
-                StringGrid1->setCode(c, r, StringGrid::CodeBirth);
-            NeighbourCount = 0;
-        }
-    }
+    sweep(LastCol - 1, LastRow - 1, [&](int c, int r) {
+        // The count is taken at every cell and used at " " cells only: the same result as
+        // counting for those alone, without a branch per cell on the board's contents.
+        const bool empty = g.code(c, r) == StringGrid::CodeEmpty;
+        NeighbourCount =
+            static_cast<std::int8_t>(NeighbourCount + live(c - 1, r - 1) + live(c, r - 1) +
+                                     live(c + 1, r - 1) + live(c - 1, r) + live(c + 1, r) +
+                                     live(c - 1, r + 1) + live(c, r + 1) + live(c + 1, r + 1));
+        if (empty & (NeighbourCount == 3))
+            StringGrid1->setCode(c, r, StringGrid::CodeBirth);
+        NeighbourCount = 0;
+    });
 }
 
 void TForm1::MarkDeaths()
@@ -280,36 +270,28 @@ void TForm1::MarkDeaths()
         return (code == StringGrid::CodeLive) | (code == StringGrid::CodeDeath);
     };
     NeighbourCount = 0;
-    for (int c = 1; c <= LastCol; ++c) {
-        CurCol = static_cast<std::int8_t>(c);
-        for (int r = 1; r <= LastRow; ++r) {
-            CurRow = static_cast<std::int8_t>(r);
-            if (g.code(c, r) == StringGrid::CodeLive) {
-                NeighbourCount = static_cast<std::int8_t>(
-                    NeighbourCount + live(c - 1, r - 1) + live(c, r - 1) + live(c + 1, r - 1) +
-                    live(c - 1, r) + live(c + 1, r) + live(c - 1, r + 1) + live(c, r + 1) +
-                    live(c + 1, r + 1));
-                if (NeighbourCount < 2 || NeighbourCount > 3)
-                    StringGrid1->setCode(c, r, StringGrid::CodeDeath);
-            }
-            NeighbourCount = 0;
+    sweep(LastCol, LastRow, [&](int c, int r) {
+        if (g.code(c, r) == StringGrid::CodeLive) {
+            NeighbourCount =
+                static_cast<std::int8_t>(NeighbourCount + live(c - 1, r - 1) + live(c, r - 1) +
+                                         live(c + 1, r - 1) + live(c - 1, r) + live(c + 1, r) +
+                                         live(c - 1, r + 1) + live(c, r + 1) + live(c + 1, r + 1));
+            if (NeighbourCount < 2 || NeighbourCount > 3)
+                StringGrid1->setCode(c, r, StringGrid::CodeDeath);
         }
-    }
+        NeighbourCount = 0;
+    });
 }
 
 void TForm1::CommitMarks()
 {
-    for (int c = 1; c <= LastCol; ++c) {
-        CurCol = static_cast<std::int8_t>(c);
-        for (int r = 1; r <= LastRow; ++r) {
-            CurRow = static_cast<std::int8_t>(r);
-            const StringGrid::Code code = StringGrid1->code(c, r);
-            if (code == StringGrid::CodeBirth)
-                StringGrid1->setCode(c, r, StringGrid::CodeLive);
-            else if (code == StringGrid::CodeDeath)
-                StringGrid1->setCode(c, r, StringGrid::CodeEmpty);
-        }
-    }
+    sweep(LastCol, LastRow, [this](int c, int r) {
+        const StringGrid::Code code = StringGrid1->code(c, r);
+        if (code == StringGrid::CodeBirth)
+            StringGrid1->setCode(c, r, StringGrid::CodeLive);
+        else if (code == StringGrid::CodeDeath)
+            StringGrid1->setCode(c, r, StringGrid::CodeEmpty);
+    });
 }
 
 void TForm1::N8Click()
@@ -399,30 +381,17 @@ void TForm1::N5Click()
         column.fill(empty);
 }
 
+// Write and read sweep the bounds; the memory covers indexes 1..100, the bounds at most 99.
 void TForm1::N6Click()
 {
-    const int lastCol = std::min<int>(LastCol, MemorySize);
-    const int lastRow = std::min<int>(LastRow, MemorySize);
-    for (int c = 1; c <= lastCol; ++c) {
-        CurCol = static_cast<std::int8_t>(c);
-        for (int r = 1; r <= lastRow; ++r) {
-            CurRow = static_cast<std::int8_t>(r);
-            Memory[c - 1][r - 1] = StringGrid1->cell(c, r);
-        }
-    }
+    sweep(std::min<int>(LastCol, MemorySize), std::min<int>(LastRow, MemorySize),
+          [this](int c, int r) { Memory[c - 1][r - 1] = StringGrid1->cell(c, r); });
 }
 
 void TForm1::N7Click()
 {
-    const int lastCol = std::min<int>(LastCol, MemorySize);
-    const int lastRow = std::min<int>(LastRow, MemorySize);
-    for (int c = 1; c <= lastCol; ++c) {
-        CurCol = static_cast<std::int8_t>(c);
-        for (int r = 1; r <= lastRow; ++r) {
-            CurRow = static_cast<std::int8_t>(r);
-            StringGrid1->setCell(c, r, Memory[c - 1][r - 1]);
-        }
-    }
+    sweep(std::min<int>(LastCol, MemorySize), std::min<int>(LastRow, MemorySize),
+          [this](int c, int r) { StringGrid1->setCell(c, r, Memory[c - 1][r - 1]); });
 }
 
 // ---------------------------------------------------------------------------------------------

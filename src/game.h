@@ -92,6 +92,20 @@ private:
     void CommitMarks();
     void ClearBoard();
 
+    // Visits columns 1..lastCol (outer) and rows 1..lastRow (inner), each from 1, with
+    // CurCol/CurRow holding the cell visited. The counters are ints so that no bound can overflow
+    // them; a bound of 0 or less visits nothing.
+    template <typename Visit> void sweep(int lastCol, int lastRow, Visit visit)
+    {
+        for (int c = 1; c <= lastCol; ++c) {
+            CurCol = static_cast<std::int8_t>(c);
+            for (int r = 1; r <= lastRow; ++r) {
+                CurRow = static_cast<std::int8_t>(r);
+                visit(c, r);
+            }
+        }
+    }
+
     void buildToolStrip(QWidget *central);
     void buildMenu();
 
