@@ -604,37 +604,20 @@ void StringGrid::paintArea(QPainter &p, const QRect &area)
 
 void StringGrid::moveRow(int from, int to)
 {
-    if (from < 0 || to < 0 || from == to)
-        return;
-    const int lo = std::min(from, to);
-    const int hi = std::max(from, to);
-    struct Moved
-    {
-        int col, row;
-        QString text;
-    };
-    std::vector<Moved> moved;
-    for (int col = 0; col < DenseSize; ++col)
-        for (int row = lo; row <= std::min(hi, DenseSize - 1); ++row)
-            if (!m_texts[denseIndex(col, row)].isEmpty())
-                moved.push_back({col, row, m_texts[denseIndex(col, row)]});
-    for (auto it = m_sparse.cbegin(); it != m_sparse.cend(); ++it) {
-        const int col = static_cast<int>(it.key() >> 32);
-        const int row = static_cast<int>(it.key() & 0xffffffffu);
-        if (row >= lo && row <= hi)
-            moved.push_back({col, row, it.value()});
-    }
-    for (const Moved &m : moved)
-        store(m.col, m.row, QString(), CodeOther);
-    for (const Moved &m : moved)
-        setCell(m.col, movedIndex(m.row, from, to), m.text);
-    viewport()->update();
+    moveLine(Qt::Horizontal, from, to);
 }
 
 void StringGrid::moveColumn(int from, int to)
 {
+    moveLine(Qt::Vertical, from, to);
+}
+
+// A row runs horizontally, a column vertically; `from` and `to` index the lines across.
+void StringGrid::moveLine(Qt::Orientation line, int from, int to)
+{
     if (from < 0 || to < 0 || from == to)
         return;
+    const bool rows = line == Qt::Horizontal;
     const int lo = std::min(from, to);
     const int hi = std::max(from, to);
     struct Moved
@@ -643,20 +626,30 @@ void StringGrid::moveColumn(int from, int to)
         QString text;
     };
     std::vector<Moved> moved;
-    for (int col = lo; col <= std::min(hi, DenseSize - 1); ++col)
-        for (int row = 0; row < DenseSize; ++row)
-            if (!m_texts[denseIndex(col, row)].isEmpty())
-                moved.push_back({col, row, m_texts[denseIndex(col, row)]});
+    for (int a = lo; a <= std::min(hi, DenseSize - 1); ++a) {
+        for (int b = 0; b < DenseSize; ++b) {
+            const int col = rows ? b : a;
+            const int row = rows ? a : b;
+            const QString &text = m_texts[denseIndex(col, row)];
+            if (!text.isEmpty())
+                moved.push_back({col, row, text});
+        }
+    }
     for (auto it = m_sparse.cbegin(); it != m_sparse.cend(); ++it) {
         const int col = static_cast<int>(it.key() >> 32);
         const int row = static_cast<int>(it.key() & 0xffffffffu);
-        if (col >= lo && col <= hi)
+        const int index = rows ? row : col;
+        if (index >= lo && index <= hi)
             moved.push_back({col, row, it.value()});
     }
     for (const Moved &m : moved)
         store(m.col, m.row, QString(), CodeOther);
-    for (const Moved &m : moved)
-        setCell(movedIndex(m.col, from, to), m.row, m.text);
+    for (const Moved &m : moved) {
+        if (rows)
+            setCell(m.col, movedIndex(m.row, from, to), m.text);
+        else
+            setCell(movedIndex(m.col, from, to), m.row, m.text);
+    }
     viewport()->update();
 }
 

@@ -155,6 +155,7 @@ private:
     };
 
     void store(int col, int row, const QString &text, Code code);
+    void moveLine(Qt::Orientation line, int from, int to);
     // Notes a written cell: the open editor follows it, and the cell is repainted once control
     // returns to the event loop.
     void cellChanged(int col, int row)
