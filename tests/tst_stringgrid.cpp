@@ -253,7 +253,8 @@ void TestStringGrid::editingKeys_data()
     QTest::addColumn<QString>("keys"); // one letter per key: see below
     QTest::addColumn<QString>("after");
     QTest::addColumn<bool>("editing");
-    // Keys: E Enter, B Backspace, F F2, S Escape, _ space, x X, l x (lower case), k Cyrillic Kha
+    // Keys: E Enter, B Backspace, F F2, S Escape, _ space, x X, l x (lower case), k Cyrillic Kha,
+    // c the C1 control U+0085, u the unassigned U+0378, d a lone surrogate U+D800
     QTest::newRow("typed X replaces a space") << " "
                                               << "x"
                                               << "X" << true;
@@ -289,6 +290,16 @@ void TestStringGrid::editingKeys_data()
                                                  << "x" << true;
     QTest::newRow("Cyrillic Kha is typed as is") << " "
                                                  << "k" << QStringLiteral("Х") << true;
+    // Characters a line edit refuses once sent the grid into endless recursion.
+    QTest::newRow("C1 control is stored") << " "
+                                          << "c" << QString(QChar(0x85)) << true;
+    QTest::newRow("unassigned code point is stored") << "X"
+                                                     << "u" << QString(QChar(0x378)) << true;
+    QTest::newRow("lone surrogate is stored") << " "
+                                              << "d" << QString(QChar(0xd800)) << true;
+    QTest::newRow("C1 control after F2 is appended")
+        << "X"
+        << "Fc" << QString(QStringLiteral("X") + QChar(0x85)) << true;
 }
 
 void TestStringGrid::editingKeys()
@@ -326,11 +337,17 @@ void TestStringGrid::editingKeys()
             QTest::keyClick(target, 'x');
             break;
         case 'k':
-            QTest::sendKeyEvent(QTest::Press, target, Qt::Key_unknown, QStringLiteral("Х"),
-                                Qt::NoModifier);
-            QTest::sendKeyEvent(QTest::Release, target, Qt::Key_unknown, QStringLiteral("Х"),
-                                Qt::NoModifier);
+        case 'c':
+        case 'u':
+        case 'd': {
+            const QString text = k == 'k'   ? QStringLiteral("Х")
+                                 : k == 'c' ? QString(QChar(0x85))
+                                 : k == 'u' ? QString(QChar(0x378))
+                                            : QString(QChar(0xd800));
+            QTest::sendKeyEvent(QTest::Press, target, Qt::Key_unknown, text, Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, target, Qt::Key_unknown, text, Qt::NoModifier);
             break;
+        }
         }
     }
     QCOMPARE(f.grid->cell(3, 4), after);

@@ -790,11 +790,13 @@ void StringGrid::keyPressEvent(QKeyEvent *event)
             return;
         }
     }
-    // A typed character or Backspace replaces the whole text.
+    // A typed character or Backspace replaces the whole text. The editor is told what to do
+    // rather than sent the key: a key it does not take would come back here.
     openEditor(EditorOpen::SelectAll);
-    QKeyEvent forwarded(event->type(), event->key(), event->modifiers(), event->text(),
-                        event->isAutoRepeat(), event->count());
-    QCoreApplication::sendEvent(m_editor, &forwarded);
+    if (event->key() == Qt::Key_Backspace)
+        m_editor->backspace();
+    else
+        m_editor->insert(event->text());
 }
 
 bool StringGrid::eventFilter(QObject *watched, QEvent *event)
@@ -803,6 +805,12 @@ bool StringGrid::eventFilter(QObject *watched, QEvent *event)
         return QAbstractScrollArea::eventFilter(watched, event);
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
+        // Every character of code 32 or above goes into the cell as typed, also those that a
+        // line edit would refuse (C1 controls, unassigned code points, lone surrogates).
+        if (isPrintableKey(key)) {
+            m_editor->insert(key->text());
+            return true;
+        }
         const int len = m_editor->text().size();
         const int selStart =
             m_editor->hasSelectedText() ? m_editor->selectionStart() : m_editor->cursorPosition();
