@@ -427,6 +427,13 @@ QSize StringGrid::sizeHint() const
                  (m_rowHeight + 1) * std::min(m_rowCount, 25));
 }
 
+void StringGrid::changeEvent(QEvent *event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        invalidateLook(); // the cached glyphs carry the cell colour
+}
+
 void StringGrid::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
@@ -459,7 +466,8 @@ const QPixmap &StringGrid::glyph(const QString &text)
         const qreal dpr = devicePixelRatioF();
         QPixmap pm(QSize(std::max(m_colWidth, 1), std::max(m_rowHeight, 1)) * dpr);
         pm.setDevicePixelRatio(dpr);
-        pm.fill(Qt::transparent);
+        // Opaque on the cell colour: a plain copy when painted, no blending.
+        pm.fill(palette().color(QPalette::Base));
         QPainter p(&pm);
         p.setFont(cellFont());
         p.setPen(m_fontColor);
