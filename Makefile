@@ -28,6 +28,16 @@ bench: build
 	./$(BUILD_DIR)/bench/life_bench
 	./$(BUILD_DIR)/bench/startup_bench
 
+# Long run, not part of `make test`: the differential test with 100,000 random sequences, then
+# the soak benchmark (fails when the resident memory grows by 1 MiB or more).
+.PHONY: soak
+soak: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target tst_differential life_soak
+	cd $(BUILD_DIR)/tests && runtime=$$(mktemp -d) && \
+		QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$$runtime QTEST_FUNCTION_TIMEOUT=86400000 \
+		LIFE_DIFF_SEQUENCES=100000 ./tst_differential; status=$$?; rm -rf $$runtime; exit $$status
+	QT_QPA_PLATFORM=offscreen ./$(BUILD_DIR)/bench/life_soak
+
 asan-test: deps
 	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DLIFE_SANITIZE=ON $(CMAKE_ARGS)
 	cmake --build $(ASAN_DIR) -j $(JOBS)
