@@ -127,9 +127,9 @@ int runLife(QApplication &app, std::int64_t mainNs)
 
     TForm1 form1;
     Form1 = &form1;
-    TForm2 form2;
+    TForm2 form2(&form1);
     Form2 = &form2;
-    TForm3 form3;
+    TForm3 form3(&form1);
     Form3 = &form3;
 
     FirstFrame frame(&form1, mainNs);

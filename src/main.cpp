@@ -16,9 +16,11 @@ int main(int argc, char *argv[])
 
     TForm1 form1;
     Form1 = &form1;
-    TForm2 form2;
+    // The dialogs belong to the main window: they share its task-bar entry instead of getting
+    // their own, and stay above it.
+    TForm2 form2(&form1);
     Form2 = &form2;
-    TForm3 form3;
+    TForm3 form3(&form1);
     Form3 = &form3;
 
     form1.show();
