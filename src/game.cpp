@@ -122,7 +122,7 @@ void TForm1::buildToolStrip(QWidget *central)
     StaticText1->setToolTip(QStringLiteral("Число ходов"));
 
     const QFont bigFont = FontMetrics::captionFont(QStringLiteral("Times New Roman"), -21, true);
-    struct ButtonSpec
+    struct ButtonLayout
     {
         QPushButton **button;
         const char *name;
@@ -132,7 +132,7 @@ void TForm1::buildToolStrip(QWidget *central)
         bool big;
         void (TForm1::*handler)();
     };
-    const ButtonSpec specs[] = {
+    const ButtonLayout buttons[] = {
         {&Button1, "Button1", 71, QStringLiteral("Р"), QStringLiteral("Рождение"), false,
          &TForm1::Button1Click},
         {&Button2, "Button2", 105, QStringLiteral("С"), QStringLiteral("Смерть"), false,
@@ -146,16 +146,16 @@ void TForm1::buildToolStrip(QWidget *central)
         {&Button6, "Button6", 250, QStringLiteral("*"), QStringLiteral("Мутация"), true,
          &TForm1::Button6Click},
     };
-    for (const ButtonSpec &spec : specs) {
-        auto *button = new QPushButton(spec.caption, Panel1);
-        button->setObjectName(QString::fromLatin1(spec.name));
-        button->setGeometry(spec.left, 8, 30, 25);
-        button->setToolTip(spec.hint);
+    for (const ButtonLayout &b : buttons) {
+        auto *button = new QPushButton(b.caption, Panel1);
+        button->setObjectName(QString::fromLatin1(b.name));
+        button->setGeometry(b.left, 8, 30, 25);
+        button->setToolTip(b.hint);
         button->setAutoDefault(false);
-        if (spec.big)
+        if (b.big)
             button->setFont(bigFont);
-        connect(button, &QPushButton::clicked, this, spec.handler);
-        *spec.button = button;
+        connect(button, &QPushButton::clicked, this, b.handler);
+        *b.button = button;
     }
 }
 

@@ -15,24 +15,6 @@
 #include <utility>
 
 namespace {
-// Codes and their texts; the literals share their data, so storing a code allocates nothing.
-QString liveText()
-{
-    return QStringLiteral("X");
-}
-QString emptyText()
-{
-    return QStringLiteral(" ");
-}
-QString birthText()
-{
-    return QStringLiteral("L");
-}
-QString deathText()
-{
-    return QStringLiteral("M");
-}
-
 constexpr QRgb GridLineColor = qRgb(192, 192, 192);
 
 // Where a row or column at `index` ends up when the one at `from` moves to `to`.
@@ -99,23 +81,6 @@ StringGrid::Code StringGrid::codeOf(const QString &text)
     }
 }
 
-QString StringGrid::codeText(Code code)
-{
-    switch (code) {
-    case CodeLive:
-        return liveText();
-    case CodeEmpty:
-        return emptyText();
-    case CodeBirth:
-        return birthText();
-    case CodeDeath:
-        return deathText();
-    case CodeOther:
-        break;
-    }
-    return QString();
-}
-
 QString StringGrid::cell(int col, int row) const
 {
     if (col < 0 || row < 0)
@@ -130,8 +95,9 @@ void StringGrid::setCell(int col, int row, const QString &text)
     store(col, row, text, codeOf(text));
 }
 
-const QString StringGrid::s_codeTexts[5] = {QString(), liveText(), emptyText(), birthText(),
-                                            deathText()};
+// The literals share their data, so storing a code allocates nothing.
+const QString StringGrid::s_codeTexts[5] = {QString(), QStringLiteral("X"), QStringLiteral(" "),
+                                            QStringLiteral("L"), QStringLiteral("M")};
 
 void StringGrid::store(int col, int row, const QString &text, Code code)
 {
@@ -451,9 +417,8 @@ void StringGrid::scrollContentsBy(int, int)
 // Painting: one background fill, the header strips, long grid lines, then a cached image for
 // each cell whose text shows anything.
 
-const QPixmap &StringGrid::glyph(const QString &text)
+const QPixmap &StringGrid::glyph(Code code, const QString &text)
 {
-    const Code code = codeOf(text);
     QPixmap *slot = nullptr;
     if (code != CodeOther) {
         slot = &m_codeGlyphs[code];
@@ -554,9 +519,9 @@ void StringGrid::paintArea(QPainter &p, const QRect &area)
             const QString text = cell(col, row);
             if (text.isEmpty())
                 return;
-            p.drawPixmap(r.topLeft(), glyph(text));
+            p.drawPixmap(r.topLeft(), glyph(CodeOther, text));
         } else {
-            p.drawPixmap(r.topLeft(), glyph(codeText(code)));
+            p.drawPixmap(r.topLeft(), glyph(code, codeText(code)));
         }
     };
 
@@ -678,11 +643,6 @@ void StringGrid::setCurrentCell(int col, int row)
     viewport()->update();
 }
 
-void StringGrid::moveCurrent(int col, int row)
-{
-    setCurrentCell(col, row);
-}
-
 bool StringGrid::isEditing() const
 {
     return m_editor && m_editor->isVisible();
@@ -772,7 +732,7 @@ bool StringGrid::handleNavigationKey(QKeyEvent *event)
     default:
         return false;
     }
-    moveCurrent(col, row);
+    setCurrentCell(col, row);
     return true;
 }
 
@@ -946,7 +906,7 @@ void StringGrid::mousePressEvent(QMouseEvent *event)
         openEditor(EditorOpen::SelectAll);
         return;
     }
-    moveCurrent(col, row);
+    setCurrentCell(col, row);
 }
 
 void StringGrid::mouseMoveEvent(QMouseEvent *event)

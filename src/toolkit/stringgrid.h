@@ -67,8 +67,7 @@ public:
     }
 
     static Code codeOf(const QString &text);
-    static QString codeText(Code code);
-    static const QString s_codeTexts[5]; // indexed by Code; CodeOther has the empty text
+    static const QString &codeText(Code code) { return s_codeTexts[code]; } // Other: empty
 
     int ColCount() const { return m_colCount; }
     void setColCount(int count);
@@ -130,6 +129,8 @@ protected:
 private:
     // Indexes 0..DenseSize-1 in both directions live in flat arrays (column-major); any other
     // non-negative cell lives in a hash, so large indexes work without large allocations.
+    static const QString s_codeTexts[5]; // indexed by Code
+
     static constexpr int DenseSize = 128;
     static_assert((DenseSize & (DenseSize - 1)) == 0);
     static int denseIndex(int col, int row) { return col * DenseSize + row; }
@@ -186,7 +187,6 @@ private:
     void paintArea(QPainter &p, const QRect &area);
     void updateScrollBars();
     void ensureVisible(int col, int row);
-    void moveCurrent(int col, int row);
     QLineEdit *ensureEditor();
     void styleEditor();
     void openEditor(EditorOpen mode);
@@ -197,7 +197,8 @@ private:
     int visibleCols() const; // whole scrollable columns that fit
     int visibleRows() const;
     QFont cellFont() const;
-    const QPixmap &glyph(const QString &text);
+    // The cached image of a text; `code` is the text's code, found by the caller already.
+    const QPixmap &glyph(Code code, const QString &text);
     void invalidateLook();
     int dropIndex(const QPoint &pos) const;
 
