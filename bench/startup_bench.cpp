@@ -5,10 +5,7 @@
 // A child (`--child life` or `--child bare`) builds its windows, shows them, waits for the first
 // paint pass of the main window to finish, prints one RESULT line and exits.
 
-#include "appicon.h"
-#include "game.h"
-#include "help.h"
-#include "param.h"
+#include "program.h"
 
 #include <QAction>
 #include <QApplication>
@@ -121,25 +118,11 @@ private:
 // The windows exactly as the program's entry builds them.
 int runLife(QApplication &app, std::int64_t mainNs)
 {
-    QApplication::setApplicationName(QStringLiteral("Life"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.gameoflife.Life"));
-    QApplication::setWindowIcon(lifeIcon());
-
-    TForm1 form1;
-    Form1 = &form1;
-    TForm2 form2(&form1);
-    Form2 = &form2;
-    TForm3 form3(&form1);
-    Form3 = &form3;
-
-    FirstFrame frame(&form1, mainNs);
-    form1.show();
-    form1.activateWindow();
-    const int result = app.exec();
-    Form3 = nullptr;
-    Form2 = nullptr;
-    Form1 = nullptr;
-    return result;
+    setUpApplication();
+    ProgramWindows windows;
+    FirstFrame frame(&windows.form1, mainNs);
+    windows.show();
+    return app.exec();
 }
 
 // The least a main window with a menu costs: the same size, a bar with a few items, no content.
