@@ -4,7 +4,9 @@
 
 int main(int argc, char *argv[])
 {
+    DisplayGuard guard;
     QApplication app(argc, argv);
+    guard.release();
     setUpApplication();
     ProgramWindows windows;
     windows.show();

@@ -4,13 +4,122 @@
 
 #include <QApplication>
 
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <langinfo.h>
+#include <mutex>
+
+namespace {
+// Qt may report from its own threads while the application is being made.
+std::mutex guardMutex;
+DisplayGuard *activeGuard = nullptr;
+QtMessageHandler replacedHandler = nullptr;
+
+// What Qt's xcb plugin says, under its own category, when it cannot connect; the display's name
+// follows, empty when none was given.
+constexpr char XcbCategory[] = "qt.qpa.xcb";
+constexpr char XcbNoConnection[] = "could not connect to display ";
+
+QByteArray noDisplayLine(const QString &display)
+{
+    if (display.isEmpty())
+        return "life: cannot open a display: DISPLAY is not set; start the program from a "
+               "desktop session\n";
+    return "life: cannot open the display \"" + display.toLocal8Bit() +
+           "\": no X server answers or it refuses the connection; start the program from a "
+           "desktop session\n";
+}
+
+// Qt 6 encodes all 8-bit text as UTF-8, but writes the legacy WM_NAME through Xlib, which
+// converts from the C library's character type: under the POSIX locale of containers, chroots
+// and ssh sessions without a forwarded locale, the title's UTF-8 bytes went out as Latin-1.
+// Only the character type changes; Qt's own locale and the messages' language stay.
+void useUtf8CharacterType()
+{
+    const char *codeset = nl_langinfo(CODESET);
+    if (qstricmp(codeset, "UTF-8") == 0 || qstricmp(codeset, "utf8") == 0)
+        return;
+    for (const char *name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"})
+        if (std::setlocale(LC_CTYPE, name))
+            return;
+}
+} // namespace
+
 void setUpApplication()
 {
+    // QApplication has set the locale from the environment by now; nothing has used it yet.
+    useUtf8CharacterType();
     // The application's name is what the task bar and the desktop entry show; no display name
     // is set, so every title bar reads exactly its window's caption.
     QApplication::setApplicationName(QStringLiteral("Life"));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.gameoflife.Life"));
     QApplication::setWindowIcon(lifeIcon());
+}
+
+DisplayGuard::DisplayGuard()
+{
+    const std::lock_guard lock(guardMutex);
+    activeGuard = this;
+    replacedHandler = qInstallMessageHandler(&DisplayGuard::handler);
+}
+
+DisplayGuard::~DisplayGuard()
+{
+    release();
+}
+
+void DisplayGuard::release()
+{
+    std::vector<Held> held;
+    {
+        const std::lock_guard lock(guardMutex);
+        if (activeGuard != this)
+            return;
+        qInstallMessageHandler(replacedHandler);
+        activeGuard = nullptr;
+        held.swap(m_held);
+    }
+    for (const Held &message : held)
+        replacedHandler(
+            message.type,
+            QMessageLogContext(message.file, message.line, message.function, message.category),
+            message.text);
+}
+
+void DisplayGuard::handler(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    std::unique_lock lock(guardMutex);
+    DisplayGuard *guard = activeGuard;
+    if (!guard) {
+        // Another thread's message, just as the guard was released.
+        lock.unlock();
+        replacedHandler(type, context, text);
+        return;
+    }
+    if (type != QtFatalMsg) {
+        guard->m_held.push_back(
+            {type, context.file, context.line, context.function, context.category, text});
+        return;
+    }
+    // The only fatal message while the QApplication is being made is that no platform plugin
+    // could start; the plugin has said why just before.
+    for (const Held &held : guard->m_held) {
+        if (held.category && qstrcmp(held.category, XcbCategory) == 0 &&
+            held.text.startsWith(QLatin1String(XcbNoConnection))) {
+            const QByteArray line =
+                noDisplayLine(held.text.mid(int(qstrlen(XcbNoConnection))).trimmed());
+            std::fputs(line.constData(), stderr);
+            std::fflush(stderr);
+            // Half made, the application must not run its exit handlers.
+            std::_Exit(EXIT_FAILURE);
+        }
+    }
+    // Any other failure goes on as Qt would have it: what was held first, then this message,
+    // after which Qt aborts.
+    lock.unlock();
+    guard->release();
+    replacedHandler(type, context, text);
 }
 
 ProgramWindows::ProgramWindows()

@@ -4,9 +4,44 @@
 #include "help.h"
 #include "param.h"
 
-// The application's identity: its name, desktop entry and icon. Call once, after the
-// QApplication exists and before any window is made.
+#include <QMessageLogContext>
+#include <QString>
+
+#include <vector>
+
+// The application's identity: its name, desktop entry and icon, and a UTF-8 character
+// type for the C library. Call once, after the QApplication exists and before any window is made.
 void setUpApplication();
+
+// Stands guard over the making of the QApplication. Where no display can be opened, Qt aborts
+// with advice to reinstall the application; this prints one line saying which display failed and
+// exits with status 1 instead. Every other message of Qt's start is passed on unchanged, in
+// order, once the guard is released (or when an abort other than a display's goes ahead).
+class DisplayGuard
+{
+public:
+    DisplayGuard();
+    ~DisplayGuard();
+    DisplayGuard(const DisplayGuard &) = delete;
+    DisplayGuard &operator=(const DisplayGuard &) = delete;
+
+    // Call once the QApplication exists.
+    void release();
+
+private:
+    static void handler(QtMsgType type, const QMessageLogContext &context, const QString &text);
+
+    struct Held
+    {
+        QtMsgType type;
+        const char *file;
+        int line;
+        const char *function;
+        const char *category;
+        QString text;
+    };
+    std::vector<Held> m_held;
+};
 
 // The program's three windows, made in order and published as Form1, Form2 and Form3 for the
 // length of their life. The dialogs belong to the main window: they share its task-bar entry

@@ -1,9 +1,14 @@
 // Drives the built program from outside, as a person would, on a private X server without a
-// window manager: xdotool moves the mouse and types, ImageMagick's import takes screenshots, and
-// every check is made on the pixels of the screen or on the process's end.
+// window manager: xdotool moves the mouse and types; the windows are found, measured and
+// photographed through libxcb, by the properties a window manager reads; every check is made on
+// the pixels of the screen, on those properties or on the process's end.
+
+#include "xtextproperty.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -12,18 +17,20 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <memory>
-#include <vector>
-
-#ifdef LIFE_HAVE_XCB
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
-#endif
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace {
 // Generous: the server, the program and every tool start on a possibly loaded machine.
 constexpr int Timeout = 30000;
+
+const QString MainTitle = QStringLiteral("Жизнь");
+const QString ConfirmTitle = QStringLiteral("Confirm");
 
 constexpr QRgb Navy = qRgb(0, 0, 128);
 
@@ -108,32 +115,44 @@ private slots:
     void cleanupTestCase();
     void cleanup();
 
+    void windowPropertiesUnderAnyLocale_data();
+    void windowPropertiesUnderAnyLocale();
     void blinkerTurnsOnF5();
     void exitAsksFirst_data();
     void exitAsksFirst();
     void closingTheWindowEndsAtOnce();
 
 private:
-    bool run(const QString &program, const QStringList &args, QString *output = nullptr);
-    bool xdotool(const QStringList &args, QString *output = nullptr)
+    bool xdotool(const QStringList &args);
+    void startLife(const std::optional<QStringList> &locale = std::nullopt);
+    void waitForNewWindow(const QString &title, const std::vector<xcb_window_t> &known,
+                          xcb_window_t *found);
+    std::vector<xcb_window_t> programWindows();
+    xcb_window_t windowTitled(const QString &title);
+    xcb_atom_t atom(const char *name);
+    QByteArray property(xcb_window_t window, xcb_atom_t name, xcb_atom_t *type = nullptr,
+                        int *format = nullptr);
+    QString netWmName(xcb_window_t window)
     {
-        return run(m_xdotool, args, output);
+        return QString::fromUtf8(property(window, m_netWmName));
     }
-    void startLife();
-    QString findWindow(const QString &title);
-    QRect windowRect(const QString &id);
+    QString describe(xcb_window_t window);
+    QRect windowRect(xcb_window_t window);
+    xcb_window_t focusedWindow();
     QImage screenshot();
     void locate(Layout &layout);
     int exitItemX(const QImage &shot, const Layout &layout);
 
     QString m_xdotool;
-    QString m_import;
     QProcess m_xvfb;
     QString m_display;
+    xcb_connection_t *m_xcb = nullptr;
+    xcb_screen_t *m_screen = nullptr;
+    xcb_atom_t m_netWmName = XCB_ATOM_NONE;
+    xcb_atom_t m_netWmPid = XCB_ATOM_NONE;
     QTemporaryDir m_runtimeDir;
-    QTemporaryDir m_shotDir;
     std::unique_ptr<QProcess> m_life;
-    QString m_lifeWindow;
+    xcb_window_t m_lifeWindow = 0;
     QImage m_lastShot;
 };
 
@@ -145,11 +164,8 @@ void TestXvfb::initTestCase()
         QSKIP("Xvfb is not installed (package xvfb): no X server to run the program on");
     if (m_xdotool.isEmpty())
         QSKIP("xdotool is not installed (package xdotool): nothing to drive the program with");
-    m_import = QStandardPaths::findExecutable(QStringLiteral("import"));
-    QVERIFY2(!m_import.isEmpty(), "ImageMagick's import is missing (package imagemagick)");
     QVERIFY2(QFileInfo(QStringLiteral(LIFE_BINARY)).isExecutable(), LIFE_BINARY);
     QVERIFY(m_runtimeDir.isValid());
-    QVERIFY(m_shotDir.isValid());
     QFile::setPermissions(m_runtimeDir.path(),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
@@ -168,10 +184,33 @@ void TestXvfb::initTestCase()
     QVERIFY2(number.contains('\n'), m_xvfb.readAllStandardError().constData());
     m_display = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
     qInfo("Xvfb on display %s", qPrintable(m_display));
+
+    m_xcb = xcb_connect(m_display.toLatin1().constData(), nullptr);
+    QVERIFY2(!xcb_connection_has_error(m_xcb), "cannot connect to Xvfb through libxcb");
+    m_screen = xcb_setup_roots_iterator(xcb_get_setup(m_xcb)).data;
+    m_netWmName = atom("_NET_WM_NAME");
+    m_netWmPid = atom("_NET_WM_PID");
+    // Screenshots are read as 32-bit pixels of 0xffRRGGBB in the machine's byte order.
+    bool rgb32 = false;
+    for (auto f = xcb_setup_pixmap_formats_iterator(xcb_get_setup(m_xcb)); f.rem;
+         xcb_format_next(&f))
+        rgb32 = rgb32 || (f.data->depth == 24 && f.data->bits_per_pixel == 32);
+    for (auto d = xcb_screen_allowed_depths_iterator(m_screen); d.rem; xcb_depth_next(&d))
+        for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
+            if (v.data->visual_id == m_screen->root_visual)
+                rgb32 = rgb32 && v.data->red_mask == 0xff0000 && v.data->green_mask == 0xff00 &&
+                        v.data->blue_mask == 0xff;
+    QVERIFY2(rgb32 && m_screen->root_depth == 24 &&
+                 xcb_get_setup(m_xcb)->image_byte_order ==
+                     (QSysInfo::ByteOrder == QSysInfo::LittleEndian ? XCB_IMAGE_ORDER_LSB_FIRST
+                                                                    : XCB_IMAGE_ORDER_MSB_FIRST),
+             "the screen's pixels are not 24-bit RGB in 32-bit words");
 }
 
 void TestXvfb::cleanupTestCase()
 {
+    if (m_xcb)
+        xcb_disconnect(m_xcb);
     if (m_xvfb.state() != QProcess::NotRunning) {
         m_xvfb.terminate();
         if (!m_xvfb.waitForFinished(Timeout)) {
@@ -206,30 +245,30 @@ void TestXvfb::cleanup()
             qInfo("the program's output:\n%s", output.constData());
         m_life.reset();
     }
-    m_lifeWindow.clear();
+    m_lifeWindow = 0;
     m_lastShot = QImage();
 }
 
-// Runs a tool on the test's display; true when it succeeded.
-bool TestXvfb::run(const QString &program, const QStringList &args, QString *output)
+// Runs xdotool on the test's display; true when it succeeded.
+bool TestXvfb::xdotool(const QStringList &args)
 {
     QProcess tool;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), m_display);
     tool.setProcessEnvironment(env);
-    tool.start(program, args);
+    tool.start(m_xdotool, args);
     if (!tool.waitForFinished(Timeout)) {
-        qWarning("%s did not finish", qPrintable(program));
+        qWarning("xdotool did not finish");
         tool.kill();
         tool.waitForFinished();
         return false;
     }
-    if (output)
-        *output = QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
     return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
 }
 
-void TestXvfb::startLife()
+// Starts the program and waits for its main window. `locale`, where given, replaces the locale
+// variables of the test's own environment.
+void TestXvfb::startLife(const std::optional<QStringList> &locale)
 {
     m_life = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -239,51 +278,171 @@ void TestXvfb::startLife()
     for (const char *scaling :
          {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_ENABLE_HIGHDPI_SCALING", "QT_FONT_DPI"})
         env.remove(QString::fromLatin1(scaling));
+    if (locale) {
+        for (const QString &name : env.keys())
+            if (name == QLatin1String("LANG") || name == QLatin1String("LANGUAGE") ||
+                name.startsWith(QLatin1String("LC_")))
+                env.remove(name);
+        for (const QString &setting : *locale)
+            env.insert(setting.section(QLatin1Char('='), 0, 0),
+                       setting.section(QLatin1Char('='), 1));
+    }
     m_life->setProcessEnvironment(env);
     m_life->setProcessChannelMode(QProcess::MergedChannels);
     m_life->start(QStringLiteral(LIFE_BINARY), {});
     QVERIFY2(m_life->waitForStarted(Timeout), qPrintable(m_life->errorString()));
-    QTRY_VERIFY_WITH_TIMEOUT(!(m_lifeWindow = findWindow(QStringLiteral("Жизнь"))).isEmpty(),
-                             Timeout);
+    waitForNewWindow(MainTitle, {}, &m_lifeWindow);
 }
 
-// The first mapped window of the running program whose title is exactly `title`. Asking by
-// process matters: a window of the previous run can outlive its killed client for a moment.
-QString TestXvfb::findWindow(const QString &title)
+// Waits for the program to map a window that is not in `known` and checks its title: a window
+// of another title fails at once, saying what it is, as does the program's end.
+void TestXvfb::waitForNewWindow(const QString &title, const std::vector<xcb_window_t> &known,
+                                xcb_window_t *found)
 {
-    QString found;
-    xdotool({QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
-             QStringLiteral("--pid"), QString::number(m_life->processId()),
-             QStringLiteral("--name"), QLatin1Char('^') + title + QLatin1Char('$')},
-            &found);
-    return found.section(QLatin1Char('\n'), 0, 0);
-}
-
-QRect TestXvfb::windowRect(const QString &id)
-{
-    QString shell;
-    xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id}, &shell);
-    QRect rect;
-    for (const QString &line : shell.split(QLatin1Char('\n'))) {
-        const int value = line.section(QLatin1Char('='), 1).toInt();
-        if (line.startsWith(QLatin1String("X=")))
-            rect.moveLeft(value);
-        else if (line.startsWith(QLatin1String("Y=")))
-            rect.moveTop(value);
-        else if (line.startsWith(QLatin1String("WIDTH=")))
-            rect.setWidth(value);
-        else if (line.startsWith(QLatin1String("HEIGHT=")))
-            rect.setHeight(value);
+    *found = 0;
+    const auto appeared = [&] {
+        for (xcb_window_t window : programWindows())
+            if (std::find(known.begin(), known.end(), window) == known.end())
+                *found = window;
+        return *found != 0 || m_life->state() == QProcess::NotRunning;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        appeared(),
+        qPrintable(QStringLiteral("the program mapped no new window in %1 s").arg(Timeout / 1000)),
+        Timeout);
+    QVERIFY2(*found, qPrintable(QStringLiteral("the program ended (status %1) before it mapped "
+                                               "a window titled \"%2\"")
+                                    .arg(m_life->exitCode())
+                                    .arg(title)));
+    if (netWmName(*found) != title) {
+        const QString what = describe(*found);
+        *found = 0;
+        QFAIL(qPrintable(QStringLiteral("the program mapped %1, not \"%2\"").arg(what, title)));
     }
+}
+
+// The program's mapped top-level windows that a window manager would manage: without one they are
+// the root's children; override-redirect windows (menus, tooltips) are not managed.
+std::vector<xcb_window_t> TestXvfb::programWindows()
+{
+    std::vector<xcb_window_t> windows;
+    xcb_query_tree_reply_t *tree =
+        xcb_query_tree_reply(m_xcb, xcb_query_tree(m_xcb, m_screen->root), nullptr);
+    if (!tree)
+        return windows;
+    const xcb_window_t *children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+        xcb_get_window_attributes_reply_t *attributes = xcb_get_window_attributes_reply(
+            m_xcb, xcb_get_window_attributes(m_xcb, children[i]), nullptr);
+        const bool managed = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
+                             !attributes->override_redirect;
+        std::free(attributes);
+        if (!managed)
+            continue;
+        const QByteArray pid = property(children[i], m_netWmPid);
+        if (pid.size() == 4 &&
+            *reinterpret_cast<const quint32 *>(pid.constData()) == quint32(m_life->processId()))
+            windows.push_back(children[i]);
+    }
+    std::free(tree);
+    return windows;
+}
+
+// The program's mapped window of exactly that _NET_WM_NAME; 0 for none.
+xcb_window_t TestXvfb::windowTitled(const QString &title)
+{
+    for (xcb_window_t window : programWindows())
+        if (netWmName(window) == title)
+            return window;
+    return 0;
+}
+
+xcb_atom_t TestXvfb::atom(const char *name)
+{
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+        m_xcb, xcb_intern_atom(m_xcb, 0, static_cast<uint16_t>(qstrlen(name)), name), nullptr);
+    const xcb_atom_t result = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return result;
+}
+
+// A whole property's bytes, of any type; empty where the window has none.
+QByteArray TestXvfb::property(xcb_window_t window, xcb_atom_t name, xcb_atom_t *type, int *format)
+{
+    QByteArray value;
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+        m_xcb, xcb_get_property(m_xcb, 0, window, name, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 16),
+        nullptr);
+    if (reply) {
+        value = QByteArray(static_cast<const char *>(xcb_get_property_value(reply)),
+                           xcb_get_property_value_length(reply));
+        if (type)
+            *type = reply->type;
+        if (format)
+            *format = reply->format;
+        std::free(reply);
+    }
+    return value;
+}
+
+// A window by its titles, for failure messages.
+QString TestXvfb::describe(xcb_window_t window)
+{
+    const QByteArray wmName = property(window, XCB_ATOM_WM_NAME);
+    return QStringLiteral("window 0x%1 titled \"%2\" (_NET_WM_NAME), WM_NAME bytes %3")
+        .arg(window, 0, 16)
+        .arg(netWmName(window), QString::fromLatin1(wmName.toHex(' ')));
+}
+
+// Where the window is on the screen: without a window manager, its client area.
+QRect TestXvfb::windowRect(xcb_window_t window)
+{
+    QRect rect;
+    xcb_get_geometry_reply_t *geometry =
+        xcb_get_geometry_reply(m_xcb, xcb_get_geometry(m_xcb, window), nullptr);
+    xcb_translate_coordinates_reply_t *origin = xcb_translate_coordinates_reply(
+        m_xcb, xcb_translate_coordinates(m_xcb, window, m_screen->root, 0, 0), nullptr);
+    if (geometry && origin)
+        rect = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+    std::free(geometry);
+    std::free(origin);
     return rect;
+}
+
+// The top-level window that holds the keyboard focus.
+xcb_window_t TestXvfb::focusedWindow()
+{
+    xcb_get_input_focus_reply_t *focus =
+        xcb_get_input_focus_reply(m_xcb, xcb_get_input_focus(m_xcb), nullptr);
+    xcb_window_t window = focus ? focus->focus : 0;
+    std::free(focus);
+    while (window > XCB_INPUT_FOCUS_POINTER_ROOT) {
+        xcb_query_tree_reply_t *tree =
+            xcb_query_tree_reply(m_xcb, xcb_query_tree(m_xcb, window), nullptr);
+        const xcb_window_t parent = tree ? tree->parent : 0;
+        std::free(tree);
+        if (parent == m_screen->root || parent == 0)
+            break;
+        window = parent;
+    }
+    return window;
 }
 
 QImage TestXvfb::screenshot()
 {
-    const QString path = m_shotDir.filePath(QStringLiteral("screen.png"));
-    QFile::remove(path);
-    run(m_import, {QStringLiteral("-window"), QStringLiteral("root"), path});
-    m_lastShot = QImage(path).convertToFormat(QImage::Format_RGB32);
+    const int width = m_screen->width_in_pixels;
+    const int height = m_screen->height_in_pixels;
+    xcb_get_image_reply_t *image =
+        xcb_get_image_reply(m_xcb,
+                            xcb_get_image(m_xcb, XCB_IMAGE_FORMAT_Z_PIXMAP, m_screen->root, 0, 0,
+                                          uint16_t(width), uint16_t(height), ~0u),
+                            nullptr);
+    m_lastShot = QImage();
+    if (image && xcb_get_image_data_length(image) == width * height * 4)
+        m_lastShot =
+            QImage(xcb_get_image_data(image), width, height, width * 4, QImage::Format_RGB32)
+                .copy();
+    std::free(image);
     return m_lastShot;
 }
 
@@ -342,6 +501,43 @@ int TestXvfb::exitItemX(const QImage &shot, const Layout &layout)
         return -1;
     }
     return (items.back().first + items.back().second) / 2;
+}
+
+void TestXvfb::windowPropertiesUnderAnyLocale_data()
+{
+    QTest::addColumn<QStringList>("locale");
+    QTest::newRow("no locale set, as on a bare system") << QStringList();
+    QTest::newRow("LC_ALL=C") << QStringList{QStringLiteral("LC_ALL=C")};
+    QTest::newRow("LANG=C.UTF-8") << QStringList{QStringLiteral("LANG=C.UTF-8")};
+}
+
+// What window managers and task bars read: the title in the EWMH property and in the legacy
+// one, and WM_CLASS, which the desktop entry's StartupWMClass names.
+void TestXvfb::windowPropertiesUnderAnyLocale()
+{
+    QFETCH(QStringList, locale);
+    startLife(locale);
+    if (QTest::currentTestFailed())
+        return;
+
+    xcb_atom_t type = XCB_ATOM_NONE;
+    int format = 0;
+    const QByteArray wmName = property(m_lifeWindow, XCB_ATOM_WM_NAME, &type, &format);
+    QString error;
+    const QString legacyTitle =
+        decodeTextProperty(m_display.toLatin1(), type, format, wmName, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(QStringLiteral("WM_NAME: ") + error));
+    QCOMPARE(legacyTitle, MainTitle);
+
+    const QList<QByteArray> wmClass = property(m_lifeWindow, XCB_ATOM_WM_CLASS).split('\0');
+    QCOMPARE(wmClass, (QList<QByteArray>{"life", "Life", ""}));
+    QFile entry(QStringLiteral(LIFE_DESKTOP_ENTRY));
+    QVERIFY2(entry.open(QIODevice::ReadOnly), LIFE_DESKTOP_ENTRY);
+    QByteArray startupClass;
+    for (const QByteArray &line : entry.readAll().split('\n'))
+        if (line.startsWith("StartupWMClass="))
+            startupClass = line.mid(int(qstrlen("StartupWMClass=")));
+    QCOMPARE(startupClass, wmClass.value(1));
 }
 
 void TestXvfb::blinkerTurnsOnF5()
@@ -404,23 +600,16 @@ void TestXvfb::exitAsksFirst()
                      QString::number(layout.window.top() + layout.menuBarHeight / 2),
                      QStringLiteral("click"), QStringLiteral("1")}));
 
-    QString box;
-    QTRY_VERIFY_WITH_TIMEOUT(!(box = findWindow(QStringLiteral("Confirm"))).isEmpty(), Timeout);
+    xcb_window_t box = 0;
+    waitForNewWindow(ConfirmTitle, {m_lifeWindow}, &box);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(m_life->state(), QProcess::Running);
-    QString geometry;
-    QVERIFY(xdotool({QStringLiteral("getdisplaygeometry")}, &geometry));
-    const QStringList screen = geometry.split(QLatin1Char(' '));
-    QCOMPARE(screen.size(), 2);
-    const QPoint offCentre =
-        windowRect(box).center() - QPoint(screen.at(0).toInt() / 2, screen.at(1).toInt() / 2);
+    const QPoint offCentre = windowRect(box).center() -
+                             QPoint(m_screen->width_in_pixels / 2, m_screen->height_in_pixels / 2);
     QVERIFY2(offCentre.manhattanLength() <= 2, "the confirmation box is not centred on the screen");
     // The box takes the keyboard focus itself: the key goes to whatever window has it.
-    const auto focus = [this] {
-        QString id;
-        xdotool({QStringLiteral("getwindowfocus")}, &id);
-        return id;
-    };
-    QTRY_COMPARE_WITH_TIMEOUT(focus(), box, Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(focusedWindow(), box, Timeout);
     QVERIFY(xdotool({QStringLiteral("key"), key}));
 
     if (ends) {
@@ -428,17 +617,14 @@ void TestXvfb::exitAsksFirst()
         QCOMPARE(m_life->exitStatus(), QProcess::NormalExit);
         QCOMPARE(m_life->exitCode(), 0);
     } else {
-        QTRY_VERIFY_WITH_TIMEOUT(findWindow(QStringLiteral("Confirm")).isEmpty(), Timeout);
+        QTRY_COMPARE_WITH_TIMEOUT(windowTitled(ConfirmTitle), xcb_window_t(0), Timeout);
         QCOMPARE(m_life->state(), QProcess::Running);
-        QCOMPARE(findWindow(QStringLiteral("Жизнь")), m_lifeWindow);
+        QCOMPARE(windowTitled(MainTitle), m_lifeWindow);
     }
 }
 
 void TestXvfb::closingTheWindowEndsAtOnce()
 {
-#ifndef LIFE_HAVE_XCB
-    QSKIP("built without libxcb: nothing can send the close request that a window manager sends");
-#else
     startLife();
     if (QTest::currentTestFailed())
         return;
@@ -449,52 +635,30 @@ void TestXvfb::closingTheWindowEndsAtOnce()
 
     // What a window manager does for the close box or Alt+F4: ask the client with
     // WM_DELETE_WINDOW, which it must have listed in WM_PROTOCOLS.
-    xcb_connection_t *c = xcb_connect(m_display.toLatin1().constData(), nullptr);
-    QVERIFY(c && !xcb_connection_has_error(c));
-    const auto atom = [c](const char *name) {
-        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
-            c, xcb_intern_atom(c, 0, static_cast<uint16_t>(qstrlen(name)), name), nullptr);
-        const xcb_atom_t result = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-        std::free(reply);
-        return result;
-    };
     const xcb_atom_t protocols = atom("WM_PROTOCOLS");
     const xcb_atom_t deleteWindow = atom("WM_DELETE_WINDOW");
-    const auto window = static_cast<xcb_window_t>(m_lifeWindow.toULong());
-
-    bool listed = false;
-    if (xcb_get_property_reply_t *reply = xcb_get_property_reply(
-            c, xcb_get_property(c, 0, window, protocols, XCB_ATOM_ATOM, 0, 32), nullptr)) {
-        const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply));
-        for (int i = 0; i < xcb_get_property_value_length(reply) / 4; ++i)
-            listed = listed || atoms[i] == deleteWindow;
-        std::free(reply);
-    }
+    const QByteArray listed = property(m_lifeWindow, protocols);
+    const auto *atoms = reinterpret_cast<const xcb_atom_t *>(listed.constData());
+    QVERIFY2(std::find(atoms, atoms + listed.size() / 4, deleteWindow) != atoms + listed.size() / 4,
+             "the main window does not accept WM_DELETE_WINDOW");
 
     xcb_client_message_event_t event{};
     event.response_type = XCB_CLIENT_MESSAGE;
     event.format = 32;
-    event.window = window;
+    event.window = m_lifeWindow;
     event.type = protocols;
     event.data.data32[0] = deleteWindow;
     event.data.data32[1] = XCB_CURRENT_TIME;
-    bool sent = false;
-    if (listed) {
-        // Wait for the server to take the request: closing the connection at once can drop it.
-        xcb_generic_error_t *error =
-            xcb_request_check(c, xcb_send_event_checked(c, 0, window, XCB_EVENT_MASK_NO_EVENT,
-                                                        reinterpret_cast<const char *>(&event)));
-        sent = !error;
-        std::free(error);
-    }
-    xcb_disconnect(c);
-    QVERIFY2(listed, "the main window does not accept WM_DELETE_WINDOW");
+    xcb_generic_error_t *error = xcb_request_check(
+        m_xcb, xcb_send_event_checked(m_xcb, 0, m_lifeWindow, XCB_EVENT_MASK_NO_EVENT,
+                                      reinterpret_cast<const char *>(&event)));
+    const bool sent = !error;
+    std::free(error);
     QVERIFY2(sent, "the X server refused the close request");
 
     QTRY_COMPARE_WITH_TIMEOUT(m_life->state(), QProcess::NotRunning, Timeout);
     QCOMPARE(m_life->exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_life->exitCode(), 0);
-#endif
 }
 
 QTEST_GUILESS_MAIN(TestXvfb)
