@@ -53,6 +53,7 @@ void setUpApplication()
     // The application's name is what the task bar and the desktop entry show; no display name
     // is set, so every title bar reads exactly its window's caption.
     QApplication::setApplicationName(QStringLiteral("Life"));
+    QApplication::setApplicationVersion(QStringLiteral(LIFE_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.gameoflife.Life"));
     QApplication::setWindowIcon(lifeIcon());
 }

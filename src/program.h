@@ -9,7 +9,7 @@
 
 #include <vector>
 
-// The application's identity: its name, desktop entry and icon, and a UTF-8 character
+// The application's identity: its name, version, desktop entry and icon, and a UTF-8 character
 // type for the C library. Call once, after the QApplication exists and before any window is made.
 void setUpApplication();
 
