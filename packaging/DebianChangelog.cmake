@@ -1,0 +1,68 @@
+# life_debian_changelog(<CHANGELOG.md> <package> <maintainer> <output> <version-var> <date-var>)
+#
+# Writes the changelog in Debian's format from CHANGELOG.md, whose entries read
+#
+#   ## 1.0.0 (2026-12-18)
+#
+#   - An item, its further lines
+#     indented by two spaces.
+#
+# and sets <version-var> and <date-var> to the newest entry's version and date.
+function(life_debian_changelog markdown package maintainer output version_var date_var)
+    file(READ ${markdown} text)
+    string(STRIP "${text}" text)
+    string(APPEND text "\n")
+    set(result "")
+    set(trailer "")
+    set(version "")
+    set(number 0)
+    while(NOT text STREQUAL "")
+        string(FIND "${text}" "\n" end)
+        string(SUBSTRING "${text}" 0 ${end} line)
+        math(EXPR end "${end} + 1")
+        string(SUBSTRING "${text}" ${end} -1 text)
+        math(EXPR number "${number} + 1")
+        if(line MATCHES "^## ([0-9][0-9.]*) \\(([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])\\)$")
+            if(version STREQUAL "")
+                set(version ${CMAKE_MATCH_1})
+                set(date "${CMAKE_MATCH_2}-${CMAKE_MATCH_3}-${CMAKE_MATCH_4}")
+            endif()
+            _life_rfc2822_date(${CMAKE_MATCH_2} ${CMAKE_MATCH_3} ${CMAKE_MATCH_4} stamp)
+            string(APPEND result "${trailer}${package} (${CMAKE_MATCH_1}) unstable; urgency=medium\n\n")
+            set(trailer "\n -- ${maintainer}  ${stamp}\n\n")
+        elseif(line MATCHES "^- (.*)$" AND NOT trailer STREQUAL "")
+            string(APPEND result "  * ${CMAKE_MATCH_1}\n")
+        elseif(line MATCHES "^  (.*)$" AND NOT trailer STREQUAL "")
+            string(APPEND result "    ${CMAKE_MATCH_1}\n")
+        elseif(NOT line STREQUAL "" AND NOT line MATCHES "^# ")
+            message(FATAL_ERROR "${markdown}:${number}: not a version heading or an item: ${line}")
+        endif()
+    endwhile()
+    if(version STREQUAL "")
+        message(FATAL_ERROR "${markdown}: no entry \"## <version> (<yyyy-mm-dd>)\"")
+    endif()
+    file(WRITE ${output} "${result}${trailer}")
+    set(${version_var} ${version} PARENT_SCOPE)
+    set(${date_var} ${date} PARENT_SCOPE)
+endfunction()
+
+# The date as Debian's changelog writes it, "Fri, 18 Dec 2026 00:00:00 +0000".
+function(_life_rfc2822_date year month day output)
+    # Leading zeros would read as octal.
+    math(EXPR m "1${month} - 100")
+    math(EXPR d "1${day} - 100")
+    # Sakamoto's day of the week, 0 for Sunday.
+    set(offsets 0 3 2 5 0 3 5 1 4 6 2 4)
+    math(EXPR i "${m} - 1")
+    list(GET offsets ${i} offset)
+    set(y ${year})
+    if(m LESS 3)
+        math(EXPR y "${y} - 1")
+    endif()
+    math(EXPR weekday "(${y} + ${y} / 4 - ${y} / 100 + ${y} / 400 + ${offset} + ${d}) % 7")
+    set(weekdays Sun Mon Tue Wed Thu Fri Sat)
+    list(GET weekdays ${weekday} weekday_name)
+    set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+    list(GET months ${i} month_name)
+    set(${output} "${weekday_name}, ${day} ${month_name} ${year} 00:00:00 +0000" PARENT_SCOPE)
+endfunction()
