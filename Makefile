@@ -1,59 +1,79 @@
-# Quick start: `make run` and `make test`.
-BUILD_DIR ?= build
-ASAN_DIR  ?= build-asan
-JOBS      ?= $(shell nproc)
-CMAKE_ARGS ?=
+# Quick start: `make run` and `make test`. Each target installs the Debian packages of its job
+# (scripts/install-deps), configures and builds what it needs.
+BUILD_DIR   ?= build
+ASAN_DIR    ?= build-asan
+FUZZ_DIR    ?= build-fuzz
+PACKAGE_DIR ?= build-package
+JOBS        ?= $(shell nproc)
+CMAKE_ARGS  ?=
+# `make install` puts the program under $(DESTDIR)$(PREFIX), as packaging tools expect.
+PREFIX      ?= /usr/local
+DESTDIR     ?=
 
-.PHONY: all deps configure build run test bench asan-test clean
+DEPS      := ./scripts/install-deps
+CONFIGURE := cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
+
+.PHONY: all build run test install bench asan-test soak fuzz package check-package icons clean
 
 all: build
 
-deps:
-	@./scripts/install-deps
-
-configure: deps
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
-
-build: configure
+# The program, its manual page and the tests.
+build:
+	$(DEPS) run
+	$(CONFIGURE)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+# The program alone.
+run:
+	$(DEPS) run
+	$(CONFIGURE)
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target life
 	./$(BUILD_DIR)/src/life
 
-test: build
+test:
+	$(DEPS) run test
+	$(CONFIGURE) -DBUILD_TESTING=ON
+	cmake --build $(BUILD_DIR) -j $(JOBS)
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
-bench: build
+# Builds first where nothing is built yet. Installs no Debian packages itself: packaging tools
+# run it under fakeroot, after the build.
+install:
+	test -f $(BUILD_DIR)/CMakeCache.txt || $(MAKE) build
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
+
+bench:
+	$(DEPS) run bench
+	$(CONFIGURE)
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks
 	./$(BUILD_DIR)/bench/life_bench
 	./$(BUILD_DIR)/bench/startup_bench
 
 # Long run, not part of `make test`: the differential test with 100,000 random sequences, then
 # the soak benchmark (fails when the resident memory grows by 1 MiB or more).
-.PHONY: soak
-soak: configure
+soak:
+	$(DEPS) run
+	$(CONFIGURE)
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target tst_differential life_soak
 	cd $(BUILD_DIR)/tests && runtime=$$(mktemp -d) && \
 		QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$$runtime QTEST_FUNCTION_TIMEOUT=86400000 \
 		LIFE_DIFF_SEQUENCES=100000 ./tst_differential; status=$$?; rm -rf $$runtime; exit $$status
 	QT_QPA_PLATFORM=offscreen ./$(BUILD_DIR)/bench/life_soak
 
-asan-test: deps
+asan-test:
+	$(DEPS) run test
 	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DLIFE_SANITIZE=ON $(CMAKE_ARGS)
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	cd $(ASAN_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
-clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR)
-
 # libFuzzer harnesses (clang, ASan + UBSan): fuzz each for FUZZ_SECONDS, then replay the saved
 # crash inputs and seeds. New corpus entries stay in the build directory.
-FUZZ_DIR     ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZERS      := fuzz_spinedit fuzz_stringgrid
 
-.PHONY: fuzz
-fuzz: deps
+fuzz:
+	$(DEPS) run fuzz
 	cmake -S . -B $(FUZZ_DIR) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DLIFE_FUZZ=ON -DLIFE_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target $(FUZZERS)
 	set -e; for f in $(FUZZERS); do \
@@ -64,3 +84,31 @@ fuzz: deps
 			$(FUZZ_DIR)/fuzz/work-corpus/$$f fuzz/regressions/$$f fuzz/corpus/$$f; \
 	done
 	cd $(FUZZ_DIR) && ctest --output-on-failure -L fuzz
+
+# The Debian package, from a Release build with Debian's hardening flags, written to
+# $(BUILD_DIR)/life_<version>_<arch>.deb.
+package: package-deps
+	cmake -S . -B $(PACKAGE_DIR) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+		-DLIFE_BUILD_BENCH=OFF -DCMAKE_INSTALL_PREFIX=/usr \
+		-DCMAKE_CXX_FLAGS="$(call buildflags,CPPFLAGS) $(call buildflags,CXXFLAGS)" \
+		-DCMAKE_EXE_LINKER_FLAGS="$(call buildflags,LDFLAGS)" $(CMAKE_ARGS)
+	cmake --build $(PACKAGE_DIR) -j $(JOBS)
+	cd $(PACKAGE_DIR) && cpack -D CPACK_OUTPUT_FILE_PREFIX=$(abspath $(BUILD_DIR))
+
+buildflags = $(shell DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get $(1))
+
+.PHONY: package-deps
+package-deps:
+	$(DEPS) run package
+
+# lintian, the desktop entry's and the metainfo's validators, and the files of the package and
+# of an install into a temporary prefix.
+check-package: package
+	./scripts/check-package $(PACKAGE_DIR) $(BUILD_DIR)
+
+icons:
+	$(DEPS) icons
+	./scripts/render-icons
+
+clean:
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR) $(PACKAGE_DIR)
