@@ -103,8 +103,8 @@ void DisplayGuard::handler(QtMsgType type, const QMessageLogContext &context, co
             {type, context.file, context.line, context.function, context.category, text});
         return;
     }
-    // The only fatal message while the QApplication is being made is that no platform plugin
-    // could start; the plugin has said why just before.
+    // No platform plugin could start (the one fatal message of the QApplication's making that
+    // matters here). Where the xcb plugin said it could not connect, that was the reason.
     for (const Held &held : guard->m_held) {
         if (held.category && qstrcmp(held.category, XcbCategory) == 0 &&
             held.text.startsWith(QLatin1String(XcbNoConnection))) {
