@@ -36,8 +36,8 @@ test:
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
-# Builds first where nothing is built yet. Installs no Debian packages itself: packaging tools
-# run it under fakeroot, after the build.
+# Where nothing is built yet, `make build` runs first; otherwise no Debian packages are asked
+# for, as packaging tools run this under fakeroot after their build step.
 install:
 	test -f $(BUILD_DIR)/CMakeCache.txt || $(MAKE) build
 	cmake --build $(BUILD_DIR) -j $(JOBS)
