@@ -4,6 +4,7 @@
 #include "param.h"
 #include "toolkit/confirm.h"
 #include "toolkit/graphics.h"
+#include "toolkit/modal.h"
 #include "toolkit/spinedit.h"
 #include "toolkit/stringgrid.h"
 
@@ -25,23 +26,6 @@ namespace {
 constexpr int ClientWidth = 510;
 constexpr int ClientHeight = 428;
 constexpr int ToolStripHeight = 37;
-
-// Without a window manager nobody hands the activation back to the window once the box has
-// closed, and F5 would go nowhere until the user clicked it.
-bool confirmed(QWidget *window, const QString &question)
-{
-    const bool yes = confirmBox(question) == QMessageBox::Yes;
-    window->activateWindow();
-    return yes;
-}
-
-void fillBackground(QWidget *w, const QColor &color)
-{
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, color);
-    w->setPalette(pal);
-    w->setAutoFillBackground(true);
-}
 } // namespace
 
 TForm1::TForm1(QWidget *parent) : QMainWindow(parent), m_seedSource(&Random::timeOfDaySeed)
@@ -49,7 +33,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), m_seedSource(&Random::tim
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Жизнь"));
     setFont(FontMetrics::captionFont(QStringLiteral("MS Sans Serif"), -11));
-    fillBackground(this, QColor(Colors::clTeal));
+    Colors::fillBackground(this, QColor(Colors::clTeal));
 
     auto *central = new QWidget(this);
     auto *layout = new QVBoxLayout(central);
@@ -105,7 +89,7 @@ void TForm1::buildToolStrip(QWidget *central)
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
     Panel1->setLineWidth(1);
     Panel1->setFixedHeight(ToolStripHeight);
-    fillBackground(Panel1, QColor(Colors::clTeal));
+    Colors::fillBackground(Panel1, QColor(Colors::clTeal));
 
     StaticText1 = new QLabel(Panel1);
     StaticText1->setObjectName(QStringLiteral("StaticText1"));
@@ -115,10 +99,9 @@ void TForm1::buildToolStrip(QWidget *central)
     StaticText1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     StaticText1->setFont(FontMetrics::captionFont(QStringLiteral("Times New Roman"), -16));
     QPalette counter = StaticText1->palette();
-    counter.setColor(QPalette::Window, QColor(Colors::clNavy));
     counter.setColor(QPalette::WindowText, QColor(Colors::clWhite));
     StaticText1->setPalette(counter);
-    StaticText1->setAutoFillBackground(true);
+    Colors::fillBackground(StaticText1, QColor(Colors::clNavy));
     StaticText1->setToolTip(QStringLiteral("Число ходов"));
 
     const QFont bigFont = FontMetrics::captionFont(QStringLiteral("Times New Roman"), -21, true);
@@ -374,7 +357,7 @@ void TForm1::Button5Click()
 
 void TForm1::N5Click()
 {
-    if (!confirmed(this, QStringLiteral("Хотите очистить память?")))
+    if (confirmBox(QStringLiteral("Хотите очистить память?")) != QMessageBox::Yes)
         return;
     const QString empty = StringGrid::codeText(StringGrid::CodeEmpty);
     for (auto &column : Memory)
@@ -401,8 +384,7 @@ void TForm1::N1Click()
 {
     if (!Form2)
         return;
-    Form2->exec();
-    activateWindow();
+    execModal(*Form2, this);
     LastCol = static_cast<std::int8_t>(Form2->SpinEdit1->value());
     LastRow = static_cast<std::int8_t>(Form2->SpinEdit2->value());
     MutationRate = static_cast<std::int8_t>(Form2->SpinEdit3->value());
@@ -416,12 +398,11 @@ void TForm1::N9Click()
 {
     if (!Form3)
         return;
-    Form3->exec();
-    activateWindow();
+    execModal(*Form3, this);
 }
 
 void TForm1::N3Click()
 {
-    if (confirmed(this, QStringLiteral("Хотите выйти?")))
+    if (confirmBox(QStringLiteral("Хотите выйти?")) == QMessageBox::Yes)
         close();
 }

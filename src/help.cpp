@@ -1,12 +1,12 @@
 #include "help.h"
 
+#include "toolkit/buttonkeys.h"
 #include "toolkit/graphics.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTimer>
 
 TForm3 *Form3 = nullptr;
 
@@ -43,10 +43,7 @@ TForm3::TForm3(QWidget *parent)
     setWindowTitle(QStringLiteral("О программе"));
     setWindowIcon(QApplication::windowIcon());
     setFont(FontMetrics::captionFont(QStringLiteral("MS Sans Serif"), -11));
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(Colors::clTeal));
-    setPalette(pal);
-    setAutoFillBackground(true);
+    Colors::fillBackground(this, QColor(Colors::clTeal));
     // Outer 459 x 269 at 200, 112: a 4-pixel frame and a 23-pixel caption around this.
     move(200, 112);
     resize(451, 242);
@@ -69,8 +66,10 @@ TForm3::TForm3(QWidget *parent)
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setText(QStringLiteral("Закрыть"));
     Button1->setGeometry(176, 210, 97, 25);
-    // Not a default button: Enter in the memo must start a new line, never close the window.
+    // Not a default button: Enter in the memo must start a new line, never close the window;
+    // Enter on the button itself does.
     Button1->setAutoDefault(false);
+    takeEnterWhenFocused(Button1);
     connect(Button1, &QPushButton::clicked, this, &TForm3::Button1Click);
 
     // Qt keeps a hidden window's focus widget, so each opening returns to the control that had
@@ -85,34 +84,11 @@ void TForm3::Button1Click()
 
 void TForm3::keyPressEvent(QKeyEvent *event)
 {
-    switch (event->key()) {
-    case Qt::Key_Escape:
-        // The window has no cancel button: only the button, the close box and the system
-        // menu close it.
+    // The window has no cancel button: only the button, the close box and the system menu
+    // close it.
+    if (event->key() == Qt::Key_Escape) {
         event->accept();
         return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        // A button that is not auto-default ignores Enter; the focused one still closes.
-        if (Button1->hasFocus()) {
-            Button1->click();
-            event->accept();
-            return;
-        }
-        break;
-    default:
-        break;
     }
     QDialog::keyPressEvent(event);
-}
-
-void TForm3::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    // Without a window manager nobody else activates the window, and some platforms ignore the
-    // request until the window is on screen.
-    QTimer::singleShot(0, this, [this] {
-        if (isVisible())
-            activateWindow();
-    });
 }

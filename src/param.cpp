@@ -1,5 +1,6 @@
 #include "param.h"
 
+#include "toolkit/buttonkeys.h"
 #include "toolkit/graphics.h"
 #include "toolkit/spinedit.h"
 
@@ -23,11 +24,10 @@ QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, const 
     label->setGeometry(geometry);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setFont(FontMetrics::captionFont(LabelFamily, LabelFontHeight));
-    label->setAutoFillBackground(true);
     QPalette palette = label->palette();
-    palette.setColor(QPalette::Window, Colors::clInfoBk());
     palette.setColor(QPalette::WindowText, Colors::clWindowText());
     label->setPalette(palette);
+    Colors::fillBackground(label, Colors::clInfoBk());
     label->setFocusPolicy(Qt::NoFocus);
     return label;
 }
@@ -53,10 +53,7 @@ TForm2::TForm2(QWidget *parent)
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Параметры"));
     // No icon of its own: a window without one shows the application's.
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, QColor(Colors::clTeal));
-    setPalette(palette);
-    setAutoFillBackground(true);
+    Colors::fillBackground(this, QColor(Colors::clTeal));
     move(294, 171);
     resize(251, 122);
 
@@ -75,10 +72,10 @@ TForm2::TForm2(QWidget *parent)
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setGeometry(152, 53, 81, 25);
     Button1->setFont(FontMetrics::captionFont(LabelFamily, FieldFontHeight));
-    // Not the default button: Enter in a field must not press it.
+    // Not the default button: Enter in a field must not press it, only Enter on the button.
     Button1->setAutoDefault(false);
     Button1->setDefault(false);
-    Button1->installEventFilter(this);
+    takeEnterWhenFocused(Button1);
     connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
 
     // The button comes before the Z field.
@@ -102,21 +99,6 @@ void TForm2::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
-bool TForm2::eventFilter(QObject *watched, QEvent *event)
-{
-    // A push button that is neither default nor auto-default ignores Enter; the focused "OK"
-    // must still take it, as it takes Space.
-    if (watched == Button1 && event->type() == QEvent::KeyPress) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-            Button1->click();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
 void TForm2::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
@@ -124,9 +106,6 @@ void TForm2::showEvent(QShowEvent *event)
         return;
     QWidget *target = m_lastFocus ? m_lastFocus.data() : SpinEdit1->lineEdit();
     target->setFocus(Qt::OtherFocusReason);
-    // Without a window manager nothing activates a new window; the native window only exists
-    // once the show has finished.
-    QMetaObject::invokeMethod(this, &QWidget::activateWindow, Qt::QueuedConnection);
 }
 
 void TForm2::hideEvent(QHideEvent *event)

@@ -1,12 +1,13 @@
 #include "toolkit/confirm.h"
 
+#include "toolkit/modal.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialogButtonBox>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
-#include <QTimer>
 
 namespace {
 ConfirmHook &confirmHook()
@@ -60,12 +61,6 @@ protected:
         QRect frame = frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
-        // Without a window manager nobody else activates the box, and some platforms ignore
-        // the request until the box is on screen.
-        QTimer::singleShot(0, this, [this] {
-            if (isVisible())
-                activateWindow();
-        });
     }
 };
 } // namespace
@@ -99,7 +94,7 @@ QMessageBox::StandardButton confirmBox(const QString &message, QWidget *parent)
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
 
-    const int result = box.exec();
+    const int result = execModal(box, parent);
     if (box.closedByFrame)
         return QMessageBox::Cancel;
     return static_cast<QMessageBox::StandardButton>(result);

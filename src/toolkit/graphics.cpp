@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <QWidget>
 
 #include <cstdlib>
 
@@ -21,6 +22,14 @@ QColor clBtnFace()
 QColor clWindow()
 {
     return QApplication::palette().color(QPalette::Base);
+}
+
+void fillBackground(QWidget *widget, const QColor &color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, color);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
 }
 } // namespace Colors
 

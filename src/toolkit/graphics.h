@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QString>
 
+class QWidget;
+
 // Named colours of the program's look. The fixed ones are plain RGB values; the system ones
 // follow the desktop's palette.
 namespace Colors {
@@ -14,6 +16,10 @@ QColor clInfoBk();     // tooltip background
 QColor clWindowText(); // window text
 QColor clBtnFace();    // button face
 QColor clWindow();     // edit field background
+
+// Makes the widget paint its own background in `color` (its palette's Window role), as a
+// window, panel or label with a colour of its own does, instead of showing its parent's.
+void fillBackground(QWidget *widget, const QColor &color);
 } // namespace Colors
 
 // A font described as the program's windows describe theirs: a family and a character height in
