@@ -1,6 +1,8 @@
 #include "appicon.h"
 #include "help.h"
+#include "support.h"
 #include "toolkit/graphics.h"
+#include "toolkit/modal.h"
 
 #include <QApplication>
 #include <QImageReader>
@@ -10,7 +12,6 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
-#include <QTimer>
 
 #include <functional>
 
@@ -44,24 +45,10 @@ enum Way
     CallSlot
 };
 
-// Opens the window with exec(), as the About command does, and runs `act` inside its loop.
-// Returns whether the window was closed by `act`; if not, it is closed afterwards.
-bool runModal(TForm3 &form, const std::function<void()> &act)
+// Opens the window as the About command does and runs `act` once it is up and active.
+ModalRun openAbout(TForm3 &form, const std::function<void()> &act)
 {
-    bool closedByAct = false;
-    QTimer::singleShot(0, [&] {
-        if (QApplication::activeModalWidget() != &form)
-            qWarning("the About window is not the modal window");
-        else if (!QTest::qWaitFor([&] { return form.isActiveWindow(); }))
-            qWarning("the About window was not activated");
-        else
-            act();
-        closedByAct = !form.isVisible();
-        if (!closedByAct)
-            form.done(QDialog::Rejected);
-    });
-    form.exec();
-    return closedByAct;
+    return runModal([&] { execModal(form); }, [&](QWidget *) { act(); });
 }
 
 void typeText(QWidget *w, const QString &text)
@@ -226,7 +213,7 @@ void TestHelp::closing()
     QFETCH(int, way);
     TForm3 form;
     for (int opening = 0; opening < 2; ++opening) {
-        const bool closed = runModal(form, [&] {
+        const ModalRun run = openAbout(form, [&] {
             switch (way) {
             case ClickButton:
                 QTest::mouseClick(form.Button1, Qt::LeftButton);
@@ -249,7 +236,9 @@ void TestHelp::closing()
                 break;
             }
         });
-        QVERIFY2(closed, opening == 0 ? "first opening" : "second opening");
+        const char *which = opening == 0 ? "first opening" : "second opening";
+        QVERIFY2(run.window == QLatin1String("Form3") && run.active, which);
+        QVERIFY2(run.closedByScript, which);
         QVERIFY(!form.isVisible());
     }
 }
@@ -259,7 +248,7 @@ void TestHelp::escapeAndEnterKeepOpen()
     TForm3 form;
     bool openAfterEscapeInMemo = false, openAfterEnter = false, openAfterEscapeOnButton = false;
     int blocksAfterEnter = 0;
-    const bool closedByKeys = runModal(form, [&] {
+    const ModalRun run = openAbout(form, [&] {
         QTest::keyClick(form.Memo1, Qt::Key_Escape);
         openAfterEscapeInMemo = form.isVisible();
         form.Memo1->moveCursor(QTextCursor::End);
@@ -271,7 +260,8 @@ void TestHelp::escapeAndEnterKeepOpen()
         QTest::keyClick(form.Button1, Qt::Key_Escape);
         openAfterEscapeOnButton = form.isVisible();
     });
-    QVERIFY(!closedByKeys);
+    QVERIFY(run.active);
+    QVERIFY(!run.closedByScript);
     QVERIFY(openAfterEscapeInMemo);
     QVERIFY(openAfterEnter);
     QCOMPARE(blocksAfterEnter, 11);
@@ -282,17 +272,17 @@ void TestHelp::focusAcrossOpenings()
 {
     TForm3 form;
     QWidget *first = nullptr, *second = nullptr, *third = nullptr;
-    runModal(form, [&] {
+    openAbout(form, [&] {
         first = QApplication::focusWidget();
         QTest::keyClick(form.Memo1, Qt::Key_Tab);
         form.close();
     });
-    runModal(form, [&] {
+    openAbout(form, [&] {
         second = QApplication::focusWidget();
         QTest::keyClick(form.Button1, Qt::Key_Tab); // round to the memo
         form.close();
     });
-    runModal(form, [&] {
+    openAbout(form, [&] {
         third = QApplication::focusWidget();
         form.close();
     });
@@ -306,7 +296,7 @@ void TestHelp::editsSurviveReopening()
     TForm3 form;
     const QString typed = QStringLiteral("Привет, X ");
     int caret = -1;
-    runModal(form, [&] {
+    openAbout(form, [&] {
         QTextCursor cursor = form.Memo1->textCursor();
         cursor.setPosition(7); // inside the second line
         form.Memo1->setTextCursor(cursor);
@@ -320,7 +310,7 @@ void TestHelp::editsSurviveReopening()
     QString textSeen;
     int caretSeen = -1;
     QWidget *focusSeen = nullptr;
-    runModal(form, [&] {
+    openAbout(form, [&] {
         textSeen = form.Memo1->toPlainText();
         caretSeen = form.Memo1->textCursor().position();
         focusSeen = QApplication::focusWidget();
@@ -334,14 +324,14 @@ void TestHelp::editsSurviveReopening()
 void TestHelp::emptiedBoxStaysEmpty()
 {
     TForm3 form;
-    runModal(form, [&] {
+    openAbout(form, [&] {
         QTest::keyClick(form.Memo1, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(form.Memo1, Qt::Key_Delete);
         form.close();
     });
     for (int opening = 0; opening < 2; ++opening) {
         QString seen = QStringLiteral("not opened");
-        runModal(form, [&] {
+        openAbout(form, [&] {
             seen = form.Memo1->toPlainText();
             form.close();
         });

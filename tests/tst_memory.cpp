@@ -1,31 +1,26 @@
 #include "game.h"
+#include "support.h"
 #include "toolkit/confirm.h"
 #include "toolkit/stringgrid.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
-#include <QTimer>
 
 namespace {
 constexpr int Span = 102; // board cells compared: 0..101, past the largest bound of 99
 
-// A started window (bounds 25 on the 25 x 25 grid).
+// A started window (bounds 25 on the 25 x 25 grid) and the Parameters dialog.
 struct Game
 {
     TForm1 form;
     StringGrid &grid = *form.StringGrid1;
+    ParametersDialog dialog;
 
     Game() { form.FormActivate(); }
 
-    // What N1Click leaves after the dialog gave X and Y.
-    void parameters(int x, int y)
-    {
-        grid.setColCount(x);
-        grid.setRowCount(y);
-        form.LastCol = static_cast<std::int8_t>(x - 1);
-        form.LastRow = static_cast<std::int8_t>(y - 1);
-    }
+    // The Parameters command, run for a board of x by y cells; true when the dialog ran.
+    bool parameters(int x, int y) { return runParameters(form, x, y).closedByScript; }
     void fillBoard(const QString &tag)
     {
         for (int c = 0; c < Span; ++c)
@@ -69,19 +64,6 @@ struct Game
         }
         return lines;
     }
-};
-
-struct Answering
-{
-    QStringList questions;
-    explicit Answering(QMessageBox::StandardButton answer)
-    {
-        setConfirmHook([this, answer](const QString &message) {
-            questions << message;
-            return answer;
-        });
-    }
-    ~Answering() { setConfirmHook({}); }
 };
 
 void setLive(StringGrid &grid, std::initializer_list<std::pair<int, int>> cells)
@@ -148,7 +130,7 @@ void TestMemory::clear()
     QFETCH(int, y);
     Game g;
     if (x > 0)
-        g.parameters(x, y);
+        QVERIFY(g.parameters(x, y));
     if (x < 0) {
         g.form.LastCol = 0;
         g.form.LastRow = 0;
@@ -157,7 +139,7 @@ void TestMemory::clear()
     g.fillMemory(QStringLiteral("m"));
     const QStringList board = g.boardLines();
     const QStringList memory = g.memoryLines();
-    Answering hook(answer);
+    ConfirmAnswers hook(answer);
     g.form.N5Click();
     QCOMPARE(hook.questions, QStringList{QStringLiteral("Хотите очистить память?")});
     QCOMPARE(g.boardLines(), board);
@@ -188,23 +170,15 @@ void TestMemory::clearThroughTheBox()
     QFETCH(int, key);
     QFETCH(bool, clears);
     TForm1 f;
-    f.show();
-    f.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&f));
+    QVERIFY(showActive(f));
     f.Memory[99][99] = QStringLiteral("k");
     f.LastCol = 9; // a rerun of the start-up state would show here
-    QTimer::singleShot(0, [key] {
-        QWidget *box = QApplication::activeModalWidget();
-        if (!box)
-            return;
-        if (!QTest::qWaitForWindowActive(box))
-            qWarning("the box was not activated");
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : box,
-                        Qt::Key(key));
-        if (box->isVisible())
-            box->close();
-    });
-    f.N5Click();
+    const ModalRun run =
+        runModal([&] { f.N5Click(); },
+                 [key](QWidget *) { QTest::keyClick(QApplication::focusWidget(), Qt::Key(key)); });
+    QCOMPARE(run.window, QStringLiteral("QMessageBox"));
+    QVERIFY(run.active);
+    QVERIFY(run.closedByScript);
     QCOMPARE(f.Memory[99][99], clears ? QStringLiteral(" ") : QStringLiteral("k"));
     QCOMPARE(f.Memory[0][0], clears ? QStringLiteral(" ") : QString());
     // Back to the main window, whose keys (F5) work again.
@@ -232,7 +206,7 @@ void TestMemory::sweptArea()
     QFETCH(int, y);
     Game g;
     if (x > 0)
-        g.parameters(x, y);
+        QVERIFY(g.parameters(x, y));
     g.fillBoard(QStringLiteral("b"));
     g.fillMemory(QStringLiteral("m"));
     const QStringList board = g.boardLines();
@@ -277,7 +251,7 @@ void TestMemory::counterUntouched()
     Game g;
     for (int i = 0; i < 3; ++i)
         g.form.N2Click();
-    Answering yes(QMessageBox::Yes);
+    ConfirmAnswers yes(QMessageBox::Yes);
     for (auto command : {&TForm1::N6Click, &TForm1::N7Click, &TForm1::N5Click}) {
         (g.form.*command)();
         QCOMPARE(g.form.MoveCount, 3);
@@ -288,13 +262,13 @@ void TestMemory::counterUntouched()
 void TestMemory::shrinkWriteGrowRead()
 {
     Game g;
-    g.parameters(30, 30);
+    QVERIFY(g.parameters(30, 30));
     g.fillBoard(QStringLiteral("first"));
     g.form.N6Click();
-    g.parameters(10, 10);
+    QVERIFY(g.parameters(10, 10));
     g.fillBoard(QStringLiteral("second"));
     g.form.N6Click();
-    g.parameters(30, 30);
+    QVERIFY(g.parameters(30, 30));
     g.fillBoard(QStringLiteral("board"));
     g.form.N7Click();
     for (int c = 0; c < Span; ++c) {
@@ -312,7 +286,7 @@ void TestMemory::growReadsUnwrittenEntries()
     Game g;
     g.fillBoard(QStringLiteral("b"));
     g.form.N6Click(); // bounds 25
-    g.parameters(40, 40);
+    QVERIFY(g.parameters(40, 40));
     g.form.N7Click();
     for (int c = 1; c <= 39; ++c)
         for (int r = 1; r <= 39; ++r)

@@ -1,6 +1,8 @@
 #include "param.h"
 
+#include "support.h"
 #include "toolkit/graphics.h"
+#include "toolkit/modal.h"
 #include "toolkit/spinedit.h"
 
 #include <QApplication>
@@ -9,57 +11,14 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <functional>
 
 namespace {
-class BeepCounter
+// Runs the dialog as the Parameters command does and the script once it is up.
+ModalRun runDialog(TForm2 &dialog, const std::function<void()> &script)
 {
-public:
-    BeepCounter() : m_previous(SpinEdit::setBeepFunction([this] { ++count; })) {}
-    ~BeepCounter() { SpinEdit::setBeepFunction(std::move(m_previous)); }
-    BeepCounter(const BeepCounter &) = delete;
-    BeepCounter &operator=(const BeepCounter &) = delete;
-
-    int count = 0;
-
-private:
-    SpinEdit::BeepFunction m_previous;
-};
-
-struct ModalRun
-{
-    bool modal = false;  // the dialog was the active modal widget
-    bool active = false; // and became the active window
-    bool closedByScript = true;
-};
-
-// Runs dialog.exec() and, once the dialog is up, the script. A dialog that the script leaves
-// open is closed after a while so that a failing test ends.
-ModalRun runModal(TForm2 &dialog, const std::function<void()> &script)
-{
-    ModalRun run;
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, &dialog, [&] {
-        run.closedByScript = false;
-        dialog.close();
-    });
-    QTimer::singleShot(0, &dialog, [&] {
-        run.modal = QApplication::activeModalWidget() == &dialog;
-        run.active = QTest::qWaitForWindowActive(&dialog);
-        script();
-        watchdog.start(5000);
-    });
-    dialog.exec();
-    return run;
-}
-
-bool openActive(TForm2 &dialog)
-{
-    dialog.show();
-    return QTest::qWaitForWindowActive(&dialog);
+    return runModal([&] { execModal(dialog); }, [&](QWidget *) { script(); });
 }
 } // namespace
 
@@ -217,7 +176,7 @@ void TestParam::fields()
 void TestParam::tabOrder()
 {
     TForm2 dialog;
-    QVERIFY(openActive(dialog));
+    QVERIFY(showActive(dialog));
     const QList<QWidget *> order = {dialog.SpinEdit1->lineEdit(), dialog.SpinEdit2->lineEdit(),
                                     dialog.Button1, dialog.SpinEdit3->lineEdit()};
     QCOMPARE(QApplication::focusWidget(), order.at(0));
@@ -251,7 +210,7 @@ void TestParam::enterInFieldBeepsAndStaysOpen()
     BeepCounter beepCounter;
     bool openAfterReturn = false;
     bool openAfterEnter = false;
-    const ModalRun run = runModal(dialog, [&] {
+    const ModalRun run = runDialog(dialog, [&] {
         field->setFocus(Qt::TabFocusReason);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCoreApplication::processEvents();
@@ -261,7 +220,7 @@ void TestParam::enterInFieldBeepsAndStaysOpen()
         openAfterEnter = dialog.isVisible();
         dialog.close();
     });
-    QVERIFY(run.modal);
+    QCOMPARE(run.window, QStringLiteral("Form2"));
     QVERIFY(run.active);
     QVERIFY(openAfterReturn);
     QVERIFY(openAfterEnter);
@@ -274,7 +233,7 @@ void TestParam::escapeDoesNotClose()
 {
     TForm2 dialog;
     bool openAfterEscape = false;
-    const ModalRun run = runModal(dialog, [&] {
+    const ModalRun run = runDialog(dialog, [&] {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         dialog.Button1->setFocus(Qt::TabFocusReason);
         QTest::keyClick(dialog.Button1, Qt::Key_Escape);
@@ -311,7 +270,7 @@ void TestParam::closing()
     QFETCH(int, way);
 
     TForm2 dialog;
-    const ModalRun run = runModal(dialog, [&] {
+    const ModalRun run = runDialog(dialog, [&] {
         switch (Close(way)) {
         case Close::ClickOk:
             QTest::mouseClick(dialog.Button1, Qt::LeftButton);
@@ -340,33 +299,33 @@ void TestParam::closing()
 void TestParam::focusOnOpening()
 {
     TForm2 dialog;
-    QVERIFY(openActive(dialog));
+    QVERIFY(showActive(dialog));
     QCOMPARE(QApplication::focusWidget(), dialog.SpinEdit1->lineEdit());
     QCOMPARE(dialog.SpinEdit1->lineEdit()->selectedText(), "10");
     dialog.SpinEdit3->setFocus(Qt::TabFocusReason);
     dialog.close();
 
-    QVERIFY(openActive(dialog));
+    QVERIFY(showActive(dialog));
     QCOMPARE(QApplication::focusWidget(), dialog.SpinEdit3->lineEdit());
     QCOMPARE(dialog.SpinEdit3->lineEdit()->selectedText(), "1");
 
     QTest::mouseClick(dialog.Button1, Qt::LeftButton);
     QVERIFY(!dialog.isVisible());
-    QVERIFY(openActive(dialog));
+    QVERIFY(showActive(dialog));
     QCOMPARE(QApplication::focusWidget(), dialog.Button1);
 }
 
 void TestParam::textsSurviveClosing()
 {
     TForm2 dialog;
-    QVERIFY(openActive(dialog));
+    QVERIFY(showActive(dialog));
     QTest::keyClicks(dialog.SpinEdit1->lineEdit(), QStringLiteral("55"));
     dialog.SpinEdit2->setFocus(Qt::TabFocusReason);
     QTest::keyClicks(dialog.SpinEdit2->lineEdit(), QStringLiteral("42"));
     QTest::mouseClick(dialog.Button1, Qt::LeftButton);
     QVERIFY(!dialog.isVisible());
 
-    QVERIFY(openActive(dialog));
+    QVERIFY(showActive(dialog));
     QCOMPARE(dialog.SpinEdit1->text(), "55");
     QCOMPARE(dialog.SpinEdit2->text(), "42");
     QCOMPARE(dialog.SpinEdit3->text(), "1");
@@ -375,14 +334,14 @@ void TestParam::textsSurviveClosing()
 void TestParam::closingRewritesNothing()
 {
     TForm2 dialog;
-    QVERIFY(openActive(dialog));
+    QVERIFY(showActive(dialog));
     QTest::keyClicks(dialog.SpinEdit1->lineEdit(), QStringLiteral("500"));
     QCOMPARE(dialog.SpinEdit1->text(), "500");
     dialog.close();
     QCOMPARE(dialog.SpinEdit1->text(), "500");
     QCOMPARE(dialog.SpinEdit1->value(), 100);
 
-    QVERIFY(openActive(dialog));
+    QVERIFY(showActive(dialog));
     QCOMPARE(QApplication::focusWidget(), dialog.SpinEdit1->lineEdit());
     QCOMPARE(dialog.SpinEdit1->text(), "500");
     // Moving on to another control of the dialog does bring the text into range.

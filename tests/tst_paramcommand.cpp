@@ -1,62 +1,40 @@
 #include "game.h"
 #include "param.h"
+#include "support.h"
 #include "toolkit/spinedit.h"
 #include "toolkit/stringgrid.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <memory>
 
 namespace {
-enum class Close
-{
-    Ok,
-    CloseBox
-};
-
-// A started main window and its Parameters dialog, as the program entry makes them.
+// A started main window and its Parameters dialog, as the program makes them.
 struct Program
 {
     std::unique_ptr<TForm1> form = std::make_unique<TForm1>();
-    std::unique_ptr<TForm2> dialog = std::make_unique<TForm2>();
+    ParametersDialog installed;
+    TForm2 *dialog = &installed.dialog;
     StringGrid &grid = *form->StringGrid1;
 
     Program()
     {
         Form1 = form.get();
-        Form2 = dialog.get();
-        form->show();
-        form->activateWindow();
-        if (!QTest::qWaitForWindowActive(form.get()))
+        if (!showActive(*form))
             qFatal("main window not activated");
     }
-    ~Program()
-    {
-        Form2 = nullptr;
-        Form1 = nullptr;
-    }
+    ~Program() { Form1 = nullptr; }
 
-    // Runs the Parameters command with the fields showing the given texts.
-    void parameters(const QString &x, const QString &y, const QString &z, Close how = Close::Ok)
+    // Runs the Parameters command with the fields showing the given texts; true when the
+    // dialog ran modally, active, and was closed as asked.
+    bool parameters(const QString &x, const QString &y, const QString &z,
+                    ParametersClose how = ParametersClose::Ok)
     {
-        dialog->SpinEdit1->setText(x);
-        dialog->SpinEdit2->setText(y);
-        dialog->SpinEdit3->setText(z);
-        bool shown = false;
-        QTimer::singleShot(0, dialog.get(), [&] {
-            shown = QApplication::activeModalWidget() == dialog.get();
-            if (how == Close::Ok)
-                QTest::mouseClick(dialog->Button1, Qt::LeftButton);
-            else
-                dialog->close();
-        });
-        form->N1Click();
-        QVERIFY(shown);
-        QVERIFY(!dialog->isVisible());
+        const ModalRun run = runParameters(*form, x, y, z, how);
+        return run.window == QLatin1String("Form2") && run.active && run.closedByScript &&
+               !dialog->isVisible();
     }
 };
 } // namespace
@@ -126,14 +104,16 @@ void TestParamCommand::applies()
     QFETCH(int, rows);
     QFETCH(int, rate);
     Program p;
-    p.parameters(x, y, z, closeBox ? Close::CloseBox : Close::Ok);
+    QVERIFY(p.parameters(x, y, z, closeBox ? ParametersClose::CloseBox : ParametersClose::Ok));
     QCOMPARE(p.grid.ColCount(), cols);
     QCOMPARE(p.grid.RowCount(), rows);
     QCOMPARE(int(p.form->LastCol), cols - 1);
     QCOMPARE(int(p.form->LastRow), rows - 1);
     QCOMPARE(int(p.form->MutationRate), rate);
-    // The command rewrites no field: an out-of-range text shows again at the next opening.
-    QCOMPARE(p.dialog->SpinEdit1->text(), x);
+    // The command rewrites no field: an out-of-range text shows again at the next opening. (A
+    // click on "OK" takes the focus from the field, which brings its text into range.)
+    if (closeBox)
+        QCOMPARE(p.dialog->SpinEdit1->text(), x);
 }
 
 void TestParamCommand::shrinkAndGrowKeepTexts()
@@ -145,7 +125,7 @@ void TestParamCommand::shrinkAndGrowKeepTexts()
     p.form->N6Click();
     const QString memoryEntry = p.form->Memory[19][19];
 
-    p.parameters(QStringLiteral("10"), QStringLiteral("10"), QStringLiteral("1"));
+    QVERIFY(p.parameters(QStringLiteral("10"), QStringLiteral("10"), QStringLiteral("1")));
     QCOMPARE(p.grid.ColCount(), 10);
     QCOMPARE(p.grid.cell(20, 20), QStringLiteral("X"));
     QCOMPARE(p.grid.cell(24, 3), QStringLiteral("abc"));
@@ -155,7 +135,7 @@ void TestParamCommand::shrinkAndGrowKeepTexts()
     QCOMPARE(p.grid.cell(20, 20), QStringLiteral("X"));
     p.form->N2Click();
 
-    p.parameters(QStringLiteral("25"), QStringLiteral("25"), QStringLiteral("7"));
+    QVERIFY(p.parameters(QStringLiteral("25"), QStringLiteral("25"), QStringLiteral("7")));
     QCOMPARE(p.grid.cell(20, 20), QStringLiteral("X"));
     QCOMPARE(p.grid.cell(24, 3), QStringLiteral("abc"));
     QCOMPARE(p.form->MoveCount, 1);
@@ -167,7 +147,7 @@ void TestParamCommand::shrinkAndGrowKeepTexts()
 void TestParamCommand::growingShowsUnwrittenCells()
 {
     Program p;
-    p.parameters(QStringLiteral("40"), QStringLiteral("40"), QStringLiteral("7"));
+    QVERIFY(p.parameters(QStringLiteral("40"), QStringLiteral("40"), QStringLiteral("7")));
     QCOMPARE(p.grid.cell(25, 25), QStringLiteral(" ")); // reached by the start-up clear
     QCOMPARE(p.grid.cell(25, 26), QString());
     QCOMPARE(p.grid.cell(26, 1), QString());
@@ -190,7 +170,7 @@ void TestParamCommand::nothingElseChanges()
     p.grid.setCell(3, 3, QStringLiteral("M"));
     p.form->N2Click();
     p.form->Button4Click();
-    p.parameters(QStringLiteral("30"), QStringLiteral("20"), QStringLiteral("4"));
+    QVERIFY(p.parameters(QStringLiteral("30"), QStringLiteral("20"), QStringLiteral("4")));
     QCOMPARE(p.grid.cell(3, 3), QStringLiteral(" ")); // committed by the step, not cleared
     QCOMPARE(p.form->MoveCount, 1);
     QCOMPARE(p.grid.DefaultColWidth(), 25);

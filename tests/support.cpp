@@ -1,0 +1,210 @@
+#include "support.h"
+
+#include "game.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QPaintEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <limits>
+
+bool showActive(QWidget &window)
+{
+    window.show();
+    window.activateWindow();
+    return QTest::qWaitForWindowActive(&window);
+}
+
+bool waitUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs, Qt::PreciseTimer);
+    // Ends a wait for more events at the deadline, when nothing else would. Started again if it
+    // fired before the deadline (a coarse timer may fire early).
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
+    while (!done()) {
+        const qint64 left = deadline.remainingTime();
+        if (left <= 0)
+            return done();
+        if (!wake.isActive())
+            wake.start(int(left));
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+namespace {
+void closeModal(QWidget *modal)
+{
+    modal->close();
+    if (modal->isVisible())
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+}
+} // namespace
+
+ModalRun runModal(const std::function<void()> &command,
+                  const std::function<void(QWidget *modal)> &script, int timeoutMs)
+{
+    ModalRun run;
+    // Looks for the modal window at every pass of the loops that run until it has appeared; the
+    // first of them is the modal window's own.
+    QTimer look;
+    look.setInterval(0);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        QPointer<QWidget> modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        look.stop();
+        run.window = modal->objectName().isEmpty()
+                         ? QString::fromLatin1(modal->metaObject()->className())
+                         : modal->objectName();
+        run.active =
+            waitUntil([&] { return !modal || modal->isActiveWindow(); }, timeoutMs) && modal;
+        if (modal && script)
+            script(modal);
+        run.closedByScript = !modal || !modal->isVisible();
+        if (!run.closedByScript)
+            closeModal(modal);
+    });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            run.timedOut = true;
+            closeModal(modal);
+        }
+    });
+    look.start();
+    watchdog.start(timeoutMs);
+    command();
+    return run;
+}
+
+ParametersDialog::ParametersDialog()
+{
+    Form2 = &dialog;
+}
+
+ParametersDialog::~ParametersDialog()
+{
+    if (Form2 == &dialog)
+        Form2 = nullptr;
+}
+
+ModalRun runParameters(TForm1 &form, const QString &x, const QString &y, const QString &z,
+                       ParametersClose how)
+{
+    if (!Form2)
+        return {};
+    Form2->SpinEdit1->setText(x);
+    Form2->SpinEdit2->setText(y);
+    Form2->SpinEdit3->setText(z);
+    return runModal([&] { form.N1Click(); },
+                    [how](QWidget *) {
+                        if (how == ParametersClose::Ok)
+                            QTest::mouseClick(Form2->Button1, Qt::LeftButton);
+                        else
+                            Form2->close();
+                    });
+}
+
+ModalRun runParameters(TForm1 &form, int x, int y)
+{
+    if (!Form2)
+        return {};
+    return runParameters(form, QString::number(x), QString::number(y), Form2->SpinEdit3->text());
+}
+
+ConfirmAnswers::ConfirmAnswers(QMessageBox::StandardButton answer) : answer(answer)
+{
+    setConfirmHook([this](const QString &message) {
+        questions << message;
+        return this->answer;
+    });
+}
+
+ConfirmAnswers::~ConfirmAnswers()
+{
+    setConfirmHook({});
+}
+
+BeepCounter::BeepCounter() : m_previous(SpinEdit::setBeepFunction([this] { ++count; })) {}
+
+BeepCounter::~BeepCounter()
+{
+    SpinEdit::setBeepFunction(std::move(m_previous));
+}
+
+namespace {
+const QEvent::Type MarkerEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+// Events posted while the posted events are being delivered wait for the next pass, behind the
+// marker: a write posts the grid's flush, which posts the update request, which paints. Three
+// rounds cover such chains; the quiet time covers timers (zero timers, the platform's update
+// timer of at most 5 ms).
+constexpr int QuietRounds = 3;
+constexpr int QuietMs = 30;
+} // namespace
+
+PaintCounter::PaintCounter(QWidget *widget) : m_widget(widget)
+{
+    widget->installEventFilter(this);
+}
+
+PaintCounter::~PaintCounter()
+{
+    m_widget->removeEventFilter(this);
+}
+
+void PaintCounter::reset()
+{
+    paints = 0;
+    region = QRegion();
+}
+
+bool PaintCounter::settle(int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    int quietRounds = 0;
+    for (;;) {
+        const int before = paints;
+        m_markerBack = false;
+        QCoreApplication::postEvent(this, new QEvent(MarkerEvent),
+                                    std::numeric_limits<int>::min());
+        if (!waitUntil([this] { return m_markerBack; }, int(deadline.remainingTime())))
+            return false;
+        if (paints == before && ++quietRounds == QuietRounds) {
+            waitUntil([&] { return paints != before; }, QuietMs);
+            if (paints == before)
+                return true;
+        }
+        if (paints != before)
+            quietRounds = 0;
+        if (deadline.hasExpired())
+            return false;
+    }
+}
+
+bool PaintCounter::eventFilter(QObject *, QEvent *event)
+{
+    if (event->type() == QEvent::Paint) {
+        ++paints;
+        region += static_cast<QPaintEvent *>(event)->region();
+    }
+    return false;
+}
+
+bool PaintCounter::event(QEvent *event)
+{
+    if (event->type() == MarkerEvent) {
+        m_markerBack = true;
+        return true;
+    }
+    return QObject::event(event);
+}
