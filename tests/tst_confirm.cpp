@@ -1,3 +1,4 @@
+#include "support.h"
 #include "toolkit/confirm.h"
 
 #include <QApplication>
@@ -8,7 +9,6 @@
 #include <QScreen>
 #include <QStyleFactory>
 #include <QTest>
-#include <QTimer>
 #include <QTranslator>
 
 #include <functional>
@@ -30,26 +30,24 @@ public:
     }
 };
 
-// Runs confirmBox() and hands the open box to `act`, which must close it.
-QMessageBox::StandardButton answer(const std::function<void(QMessageBox *)> &act,
-                                   const QString &message = QStringLiteral("Хотите выйти?"),
-                                   QWidget *parent = nullptr)
+// Runs confirmBox() and hands the open box to `act`, once it is up and active; a box that `act`
+// leaves open is closed (Cancel).
+struct Answer
 {
-    QTimer::singleShot(0, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box) {
-            qWarning("no modal confirmation box");
-            return;
-        }
-        if (!QTest::qWaitFor([box] { return box->isActiveWindow(); }))
-            qWarning("the box was not activated");
-        act(box);
-        if (box->isVisible()) {
-            qWarning("the box is still open; closing it with No");
-            box->button(QMessageBox::No)->click();
-        }
-    });
-    return confirmBox(message, parent);
+    QMessageBox::StandardButton result = QMessageBox::NoButton;
+    ModalRun run;
+};
+
+Answer answer(const std::function<void(QMessageBox *)> &act,
+              const QString &message = QStringLiteral("Хотите выйти?"), QWidget *parent = nullptr)
+{
+    Answer a;
+    a.run = runModal([&] { a.result = confirmBox(message, parent); },
+                     [&](QWidget *modal) {
+                         if (auto *box = qobject_cast<QMessageBox *>(modal))
+                             act(box);
+                     });
+    return a;
 }
 
 enum Action
@@ -88,7 +86,7 @@ void TestConfirm::appearance()
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     bool modal = false, yesDefault = false, yesFocused = false, yesLeftOfNo = false;
     int buttonCount = 0;
-    answer([&](QMessageBox *box) {
+    const Answer a = answer([&](QMessageBox *box) {
         title = box->windowTitle();
         text = box->text();
         icon = box->icon();
@@ -105,6 +103,9 @@ void TestConfirm::appearance()
         yesLeftOfNo = yes->mapToGlobal(QPoint()).x() < no->mapToGlobal(QPoint()).x();
         yes->click();
     });
+    QVERIFY(a.run.active);
+    QVERIFY(a.run.closedByScript);
+    QCOMPARE(a.result, QMessageBox::Yes);
     QCOMPARE(title, QStringLiteral("Confirm"));
     QCOMPARE(text, QStringLiteral("Хотите выйти?"));
     QCOMPARE(icon, QMessageBox::Question);
@@ -194,7 +195,7 @@ void TestConfirm::answers()
 {
     QFETCH(int, action);
     QFETCH(int, expected);
-    const QMessageBox::StandardButton result = answer([action](QMessageBox *box) {
+    const Answer a = answer([action](QMessageBox *box) {
         switch (action) {
         case PressEnter:
             QTest::keyClick(keyTarget(box), Qt::Key_Return);
@@ -220,33 +221,27 @@ void TestConfirm::answers()
             break;
         }
     });
-    QCOMPARE(int(result), expected);
+    QVERIFY(a.run.active);
+    QCOMPARE(int(a.result), expected);
 }
 
 void TestConfirm::hookReplacesBox()
 {
-    QStringList asked;
-    bool boxShown = false;
-    setConfirmHook([&](const QString &message) {
-        asked << message;
-        boxShown = QApplication::activeModalWidget() != nullptr;
-        return QMessageBox::Yes;
-    });
-    const QMessageBox::StandardButton hooked = confirmBox(QStringLiteral("Очистить память?"));
-    setConfirmHook(nullptr);
+    QMessageBox::StandardButton hooked = QMessageBox::NoButton;
+    ModalRun run;
+    {
+        ConfirmAnswers yes(QMessageBox::Yes);
+        // A box shown all the same is closed at once and seen, not waited for.
+        run = runModal([&] { hooked = confirmBox(QStringLiteral("Очистить память?")); });
+        QCOMPARE(yes.questions, QStringList{QStringLiteral("Очистить память?")});
+    }
+    QCOMPARE(run.window, QString());
     QCOMPARE(hooked, QMessageBox::Yes);
-    QCOMPARE(asked, QStringList{QStringLiteral("Очистить память?")});
-    QVERIFY(!boxShown);
 
     // With the hook removed the real box asks again.
-    bool realBox = false;
-    const QMessageBox::StandardButton real = answer([&](QMessageBox *box) {
-        realBox = true;
-        box->button(QMessageBox::No)->click();
-    });
-    QVERIFY(realBox);
-    QCOMPARE(real, QMessageBox::No);
-    QCOMPARE(asked.size(), 1);
+    const Answer real = answer([&](QMessageBox *box) { box->button(QMessageBox::No)->click(); });
+    QVERIFY(real.run.opened());
+    QCOMPARE(real.result, QMessageBox::No);
 }
 
 int main(int argc, char **argv)
