@@ -1,8 +1,9 @@
+#include "support.h"
 #include "toolkit/spinedit.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
@@ -17,21 +18,6 @@
 #include <optional>
 
 namespace {
-// Counts refusals for as long as it lives.
-class BeepCounter
-{
-public:
-    BeepCounter() : m_previous(SpinEdit::setBeepFunction([this] { ++count; })) {}
-    ~BeepCounter() { SpinEdit::setBeepFunction(std::move(m_previous)); }
-    BeepCounter(const BeepCounter &) = delete;
-    BeepCounter &operator=(const BeepCounter &) = delete;
-
-    int count = 0;
-
-private:
-    SpinEdit::BeepFunction m_previous;
-};
-
 // Records the keys that a child let through to its parent.
 class KeySink : public QWidget
 {
@@ -66,12 +52,25 @@ struct FocusFixture
 
     bool showActive()
     {
-        window.show();
-        window.activateWindow();
-        if (!QTest::qWaitForWindowActive(&window))
+        if (!::showActive(window))
             return false;
         field->setFocus(Qt::OtherFocusReason);
         return field->lineEdit()->hasFocus();
+    }
+};
+
+// Counts the timer events an object receives while it lives.
+struct TimerFirings : QObject
+{
+    QObject *watched;
+    int count = 0;
+    explicit TimerFirings(QObject *object) : watched(object) { object->installEventFilter(this); }
+    ~TimerFirings() override { watched->removeEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Timer)
+            ++count;
+        return false;
     }
 };
 
@@ -574,6 +573,9 @@ void TestSpinEdit::buttonReleasedElsewhereDoesNotStep()
     QCOMPARE(fixture.field->text(), "5");
 }
 
+// The repeat runs on a timer of the arrow button's own. Its schedule is read from the event
+// dispatcher and the timer is fired by hand, so that the steps are counted against the schedule
+// and no wall clock is measured: first the delay, then the repeat interval, one step a firing.
 void TestSpinEdit::buttonHeldRepeats()
 {
     FocusFixture fixture;
@@ -581,24 +583,33 @@ void TestSpinEdit::buttonHeldRepeats()
     fixture.field->setRange(0, 1000);
     fixture.field->setText(QStringLiteral("20"));
     QToolButton *up = fixture.field->upButton();
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    const auto timers = [&] { return dispatcher->registeredTimers(up); };
+    QVERIFY(timers().isEmpty());
 
-    QElapsedTimer clock;
-    QList<qint64> stepTimes;
-    connect(fixture.field->lineEdit(), &QLineEdit::textChanged, this,
-            [&] { stepTimes.append(clock.elapsed()); });
-    clock.start();
     QTest::mousePress(up, Qt::LeftButton);
-    QTRY_VERIFY(stepTimes.size() >= 2);
-    // Coarse timers may fire up to 5 % early; lateness is not measured.
-    QVERIFY2(stepTimes.at(0) >= 380, qPrintable(QString::number(stepTimes.at(0))));
-    QVERIFY2(stepTimes.at(1) - stepTimes.at(0) >= 95,
-             qPrintable(QString::number(stepTimes.at(1) - stepTimes.at(0))));
-    QVERIFY2(stepTimes.at(1) - stepTimes.at(0) < 380, "the repeat uses the short interval");
+    QCOMPARE(timers().size(), 1);
+    QCOMPARE(timers().first().interval, 400);
+    QCOMPARE(fixture.field->value(), 20); // nothing before the first repeat
+
+    for (int firing = 1; firing <= 4; ++firing) {
+        QTimerEvent tick(timers().first().timerId);
+        QApplication::sendEvent(up, &tick);
+        QCOMPARE(fixture.field->value(), 20 + firing);
+        QCOMPARE(timers().size(), 1);
+        QCOMPARE(timers().first().interval, 100);
+    }
+
+    // The real timer drives it the same way: every firing it delivers is one step.
+    const int before = fixture.field->value();
+    TimerFirings firings(up);
+    QTRY_VERIFY(firings.count >= 2);
+    QCOMPARE(fixture.field->value(), before + firings.count);
 
     const int held = fixture.field->value();
-    QCOMPARE(held, 20 + int(stepTimes.size()));
     QTest::mouseRelease(up, Qt::LeftButton);
     QCOMPARE(fixture.field->value(), held + 1); // the release is the click's own step
+    QVERIFY(timers().isEmpty());
 }
 
 void TestSpinEdit::longTextHasNoLimit()
