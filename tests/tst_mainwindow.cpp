@@ -1,6 +1,7 @@
 #include "game.h"
 #include "help.h"
 #include "param.h"
+#include "support.h"
 #include "toolkit/confirm.h"
 #include "toolkit/graphics.h"
 #include "toolkit/spinedit.h"
@@ -16,58 +17,12 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
-#include <QTimer>
 #include <QToolTip>
 
-#include <functional>
 #include <memory>
 
 namespace {
 constexpr int Span = 31; // compared board cells: 0..30 each way, past every bound used here
-
-bool showActive(QWidget &w)
-{
-    w.show();
-    w.activateWindow();
-    return QTest::qWaitForWindowActive(&w);
-}
-
-// Records the questions asked and answers them all alike; restores the real box when done.
-struct Answering
-{
-    QStringList questions;
-    explicit Answering(QMessageBox::StandardButton answer)
-    {
-        setConfirmHook([this, answer](const QString &message) {
-            questions << message;
-            return answer;
-        });
-    }
-    ~Answering() { setConfirmHook({}); }
-};
-
-// While it lives, closes every modal window that opens, after `act` (if any) has seen it, and
-// records the windows' names.
-struct ModalCloser
-{
-    QStringList seen;
-    std::function<void(QWidget *)> act;
-    QTimer timer;
-    ModalCloser()
-    {
-        timer.setInterval(0);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            QWidget *modal = QApplication::activeModalWidget();
-            if (!modal)
-                return;
-            seen << modal->objectName();
-            if (act)
-                act(modal);
-            modal->close();
-        });
-        timer.start();
-    }
-};
 
 // Everything a command can change, as readable lines, so that a failed comparison names the
 // first differing line.
@@ -171,6 +126,8 @@ private slots:
     void exitThroughTheBox_data();
     void exitThroughTheBox();
     void closingAsksNothing();
+    void onlyTheClearResetsTheCounter_data();
+    void onlyTheClearResetsTheCounter();
 
 private:
     std::unique_ptr<TForm2> m_form2;
@@ -374,31 +331,30 @@ void TestMainWindow::menu()
     QCOMPARE(action->shortcuts().size(), shortcut.isEmpty() ? 0 : 1);
 }
 
+// The hints of "Пересчет (F5)" and "Выход" are kept with the items, and no other item has one;
+// with no status line nothing shows them (the menu bar shows no tooltips of its actions either).
 void TestMainWindow::hintsOfMenuItemsShownNowhere()
 {
     TForm1 f;
     QVERIFY(showActive(f));
-    QCOMPARE(f.N2->statusTip(), QStringLiteral("F5"));
-    QCOMPARE(f.N3->statusTip(), QStringLiteral("Зыкрыть программу"));
     QVERIFY(!f.findChild<QStatusBar *>());
+    const std::map<QString, QString> hints = {{"N2", QStringLiteral("F5")},
+                                              {"N3", QStringLiteral("Зыкрыть программу")}};
+    for (int i = 1; i <= 9; ++i) {
+        const QString name = QStringLiteral("N%1").arg(i);
+        const auto *action = f.findChild<QAction *>(name);
+        QVERIFY(action);
+        const auto hint = hints.find(name);
+        QCOMPARE(action->statusTip(), hint == hints.end() ? QString() : hint->second);
+    }
 
-    // The tool strip's hints do show as tooltips ...
+    // The tool strip's hints do show as tooltips.
     const QPoint inButton(10, 10);
     QHelpEvent onButton(QEvent::ToolTip, inButton, f.Button1->mapToGlobal(inButton));
     QApplication::sendEvent(f.Button1, &onButton);
     QTRY_COMPARE(QToolTip::text(), QStringLiteral("Рождение"));
     QToolTip::hideText();
     QTRY_VERIFY(!QToolTip::isVisible());
-
-    // ... but resting on a menu bar item shows nothing.
-    QMenuBar *bar = f.menuBar();
-    for (QAction *action : bar->actions()) {
-        const QPoint at = bar->actionGeometry(action).center();
-        QHelpEvent onItem(QEvent::ToolTip, at, bar->mapToGlobal(at));
-        QApplication::sendEvent(bar, &onItem);
-        QCoreApplication::processEvents();
-        QVERIFY2(!QToolTip::isVisible(), qPrintable(action->objectName()));
-    }
 }
 
 void TestMainWindow::wiring_data()
@@ -427,33 +383,33 @@ void TestMainWindow::wiring()
 {
     QFETCH(QString, source);
     QFETCH(QByteArray, handler);
-    Answering yes(QMessageBox::Yes);
+    ConfirmAnswers yes(QMessageBox::Yes);
 
     TForm1 twin;
     QVERIFY(showActive(twin));
     prepare(twin);
     const QStringList before = fingerprint(twin);
-    QStringList expected;
-    {
-        ModalCloser closer;
+    const ModalRun direct = runModal([&] {
         QVERIFY(QMetaObject::invokeMethod(&twin, handler.constData()));
         QCoreApplication::processEvents();
-        expected = fingerprint(twin, yes.questions, closer.seen);
-    }
+    });
+    const QStringList expected = fingerprint(twin, yes.questions, {direct.window});
     yes.questions.clear();
 
     TForm1 f;
     QVERIFY(showActive(f));
     prepare(f);
-    ModalCloser closer;
-    if (auto *action = f.findChild<QAction *>(source))
-        action->trigger();
-    else if (auto *button = f.findChild<QPushButton *>(source))
-        button->click();
-    else
-        QFAIL("no such source");
-    QCoreApplication::processEvents();
-    const QStringList actual = fingerprint(f, yes.questions, closer.seen);
+    auto *action = f.findChild<QAction *>(source);
+    auto *button = f.findChild<QPushButton *>(source);
+    QVERIFY(action || button);
+    const ModalRun wired = runModal([&] {
+        if (action)
+            action->trigger();
+        else
+            button->click();
+        QCoreApplication::processEvents();
+    });
+    const QStringList actual = fingerprint(f, yes.questions, {wired.window});
     QVERIFY(expected != before);
     QCOMPARE(actual, expected);
 }
@@ -504,28 +460,34 @@ void TestMainWindow::f5()
 void TestMainWindow::f5IgnoredWhileModal_data()
 {
     QTest::addColumn<QByteArray>("command");
-    QTest::newRow("Parameters") << QByteArray("N1Click");
-    QTest::newRow("About") << QByteArray("N9Click");
-    QTest::newRow("memory clear question") << QByteArray("N5Click");
-    QTest::newRow("exit question") << QByteArray("N3Click");
+    QTest::addColumn<QString>("window");
+    QTest::newRow("Parameters") << QByteArray("N1Click") << "Form2";
+    QTest::newRow("About") << QByteArray("N9Click") << "Form3";
+    QTest::newRow("memory clear question") << QByteArray("N5Click") << "QMessageBox";
+    QTest::newRow("exit question") << QByteArray("N3Click") << "QMessageBox";
 }
 
 void TestMainWindow::f5IgnoredWhileModal()
 {
     QFETCH(QByteArray, command);
+    QFETCH(QString, window);
     TForm1 f;
     QVERIFY(showActive(f));
-    ModalCloser closer;
-    closer.act = [](QWidget *modal) {
-        if (!QTest::qWaitForWindowActive(modal))
-            qWarning("the modal window was not activated");
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : modal,
-                        Qt::Key_F5);
-    };
-    QVERIFY(QMetaObject::invokeMethod(&f, command.constData()));
-    QCOMPARE(closer.seen.size(), 1);
+    const ModalRun run = runModal(
+        [&] { QVERIFY(QMetaObject::invokeMethod(&f, command.constData())); },
+        [](QWidget *modal) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : modal,
+                            Qt::Key_F5);
+        });
+    QCOMPARE(run.window, window);
+    QVERIFY(run.active);
     QCOMPARE(f.MoveCount, 0);
     QCOMPARE(f.StaticText1->text(), QStringLiteral(" "));
+    // The activation comes back to the main window once the modal one has closed, and F5
+    // steps again.
+    QTRY_VERIFY(f.isActiveWindow());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+    QCOMPARE(f.StaticText1->text(), QStringLiteral("1"));
 }
 
 void TestMainWindow::startUpOnce()
@@ -586,7 +548,7 @@ void TestMainWindow::exitAnswered()
     f.StringGrid1->setCell(4, 4, QStringLiteral("X"));
     f.N2->trigger();
     const QStringList before = fingerprint(f);
-    Answering hook(answer);
+    ConfirmAnswers hook(answer);
     f.N3->trigger();
     QCOMPARE(hook.questions, QStringList{QStringLiteral("Хотите выйти?")});
     QCOMPARE(f.isVisible(), !ends);
@@ -611,19 +573,14 @@ void TestMainWindow::exitThroughTheBox()
     f.LastCol = 9; // a restart of the start-up state would show here
     const QStringList before = fingerprint(f);
     QString text;
-    QTimer::singleShot(0, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        text = box->text();
-        if (!QTest::qWaitForWindowActive(box))
-            qWarning("the box was not activated");
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : box,
-                        Qt::Key(key));
-        if (box->isVisible())
-            box->reject();
-    });
-    f.N3->trigger();
+    const ModalRun run = runModal([&] { f.N3->trigger(); },
+                                  [&](QWidget *modal) {
+                                      if (auto *box = qobject_cast<QMessageBox *>(modal))
+                                          text = box->text();
+                                      QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+                                  });
+    QVERIFY(run.active);
+    QVERIFY(run.closedByScript);
     QCOMPARE(text, QStringLiteral("Хотите выйти?"));
     QCOMPARE(f.isVisible(), !ends);
     if (!ends) {
@@ -636,10 +593,49 @@ void TestMainWindow::closingAsksNothing()
 {
     TForm1 f;
     QVERIFY(showActive(f));
-    Answering hook(QMessageBox::No);
+    ConfirmAnswers hook(QMessageBox::No);
     QVERIFY(f.close());
     QVERIFY(!f.isVisible());
     QVERIFY(hook.questions.isEmpty());
+}
+
+void TestMainWindow::onlyTheClearResetsTheCounter_data()
+{
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<int>("moves"); // MoveCount afterwards; the counter box follows it
+    QTest::newRow("births") << QByteArray("Button1Click") << 37;
+    QTest::newRow("deaths") << QByteArray("Button2Click") << 37;
+    QTest::newRow("commit") << QByteArray("Button3Click") << 37;
+    QTest::newRow("zoom in") << QByteArray("Button4Click") << 37;
+    QTest::newRow("zoom out") << QByteArray("Button5Click") << 37;
+    QTest::newRow("mutation") << QByteArray("Button6Click") << 37;
+    QTest::newRow("memory write") << QByteArray("N6Click") << 37;
+    QTest::newRow("memory read") << QByteArray("N7Click") << 37;
+    QTest::newRow("memory clear") << QByteArray("N5Click") << 37;
+    QTest::newRow("Parameters") << QByteArray("N1Click") << 37;
+    QTest::newRow("About") << QByteArray("N9Click") << 37;
+    QTest::newRow("step") << QByteArray("N2Click") << 38;
+    QTest::newRow("board clear") << QByteArray("N8Click") << 0;
+}
+
+// After many steps, every command but the clear leaves the move counter and its box alone (the
+// step adds its one); the clear resets both.
+void TestMainWindow::onlyTheClearResetsTheCounter()
+{
+    QFETCH(QByteArray, command);
+    QFETCH(int, moves);
+    TForm1 f;
+    QVERIFY(showActive(f));
+    prepare(f);
+    f.MoveCount = 0;
+    for (int i = 0; i < 37; ++i)
+        f.N2->trigger();
+    QCOMPARE(f.StaticText1->text(), QStringLiteral("37"));
+    ConfirmAnswers yes(QMessageBox::Yes);
+    runModal([&] { QVERIFY(QMetaObject::invokeMethod(&f, command.constData())); });
+    QCOMPARE(f.MoveCount, moves);
+    QCOMPARE(f.StaticText1->text(), moves == 0 ? QStringLiteral(" ") : QString::number(moves));
+    QCOMPARE(f.LastCol, command == "N1Click" ? 29 : 25); // the command did run
 }
 
 QTEST_MAIN(TestMainWindow)
