@@ -252,8 +252,10 @@ void TestEngine::phases()
             g.form.Button1Click();
         else if (b == 'd')
             g.form.Button2Click();
-        else
+        else if (b == 'c')
             g.form.Button3Click();
+        else
+            QFAIL(qPrintable(QStringLiteral("no button for the letter '%1'").arg(b)));
     }
     QVERIFY(sameBoard(g.snapshot(), expected));
     QCOMPARE(g.form.MoveCount, 0);
@@ -307,6 +309,8 @@ void TestEngine::noBoundsNoSweep()
     TForm1 form; // never activated: bounds 0
     form.StringGrid1->setCell(1, 1, QStringLiteral("X"));
     form.N2Click();
+    QCOMPARE(form.MoveCount, 1); // a step counts, whether or not it sweeps anything
+    QCOMPARE(form.StaticText1->text(), QStringLiteral("1"));
     form.Button1Click();
     form.Button2Click();
     form.Button3Click();
@@ -314,7 +318,6 @@ void TestEngine::noBoundsNoSweep()
     form.N8Click();
     QCOMPARE(form.StringGrid1->cell(1, 1), QStringLiteral("X"));
     QCOMPARE(form.StringGrid1->cell(1, 2), QString());
-    QCOMPARE(form.MoveCount, 0);
 }
 
 QTEST_MAIN(TestEngine)

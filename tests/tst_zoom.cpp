@@ -1,4 +1,5 @@
 #include "game.h"
+#include "support.h"
 #include "toolkit/graphics.h"
 #include "toolkit/stringgrid.h"
 
@@ -45,10 +46,14 @@ bool press(TForm1 &f, const QString &buttons)
 {
     for (QChar b : buttons) {
         const Level read = levelOf(*f.StringGrid1);
-        if (b == '+')
+        if (b == '+') {
             f.Button4Click();
-        else
+        } else if (b == '-') {
             f.Button5Click();
+        } else {
+            qWarning("no button '%c'", b.toLatin1());
+            return false;
+        }
         if (f.ZoomColWidth != read.width || f.ZoomRowHeight != read.height ||
             f.ZoomFontSize != read.size) {
             qWarning("zoom variables %d/%d/%d after reading %d/%d/%d", f.ZoomColWidth,
@@ -171,16 +176,12 @@ void TestZoom::newCellsTakeTheLevel()
     QFETCH(int, width);
     QFETCH(int, height);
     TForm1 f;
-    f.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    ParametersDialog dialog;
+    QVERIFY(showActive(f));
     StringGrid &g = *f.StringGrid1;
     QVERIFY(press(f, buttons));
     const int font = g.fontHeight();
-    // As the Parameters command grows the grid.
-    g.setColCount(60);
-    g.setRowCount(60);
-    f.LastCol = 59;
-    f.LastRow = 59;
+    QVERIFY(runParameters(f, 60, 60).closedByScript);
     g.setCurrentCell(59, 59);
     QCOMPARE(g.cellRect(59, 59).size(), QSize(width, height));
     QCOMPARE(g.cellRect(0, 59).size(), QSize(width, height)); // the header follows too
