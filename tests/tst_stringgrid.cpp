@@ -1,3 +1,4 @@
+#include "support.h"
 #include "toolkit/stringgrid.h"
 
 #include <QLineEdit>
@@ -35,21 +36,6 @@ struct GridFixture
     }
 
     QPoint centre(int col, int row) const { return grid->cellRect(col, row).center(); }
-};
-
-class CountPaints : public QObject
-{
-public:
-    int paints = 0;
-    QRegion region;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            ++paints;
-            region += static_cast<QPaintEvent *>(event)->region();
-        }
-        return false;
-    }
 };
 } // namespace
 
@@ -348,6 +334,8 @@ void TestStringGrid::editingKeys()
             QTest::sendKeyEvent(QTest::Release, target, Qt::Key_unknown, text, Qt::NoModifier);
             break;
         }
+        default:
+            QFAIL(qPrintable(QStringLiteral("no key for the letter '%1'").arg(k)));
         }
     }
     QCOMPARE(f.grid->cell(3, 4), after);
@@ -467,46 +455,47 @@ void TestStringGrid::mouseSelectsAndEdits()
     QCOMPARE(f.grid->cell(4, 6), QStringLiteral("abc"));
 }
 
+// Each count is taken once the paint system has caught up with everything asked of it (see
+// PaintCounter::settle()), so that a repaint too many fails, however late it comes.
 void TestStringGrid::writesRepaintOnceAfterReturn()
 {
     GridFixture f;
     f.grid->setColCount(101);
     f.grid->setRowCount(101);
-    QTest::qWait(0);
-    QApplication::processEvents();
-    CountPaints counter;
-    f.grid->viewport()->installEventFilter(&counter);
+    PaintCounter counter(f.grid->viewport());
+    QVERIFY(counter.settle());
+    counter.reset();
     for (int c = 1; c <= 100; ++c)
         for (int r = 1; r <= 100; ++r)
             f.grid->setCode(c, r, (c + r) % 3 ? StringGrid::CodeEmpty : StringGrid::CodeLive);
     QCOMPARE(counter.paints, 0);
-    QTRY_COMPARE(counter.paints, 1);
-    QApplication::processEvents();
+    QVERIFY(counter.settle());
     QCOMPARE(counter.paints, 1);
 
     // Only the area that changed is repainted.
-    counter.paints = 0;
-    counter.region = QRegion();
+    counter.reset();
     f.grid->setCode(2, 3, StringGrid::CodeBirth);
     f.grid->setCode(3, 3, StringGrid::CodeBirth);
-    QTRY_COMPARE(counter.paints, 1);
+    QVERIFY(counter.settle());
+    QCOMPARE(counter.paints, 1);
     QVERIFY(counter.region.boundingRect().contains(f.grid->cellRect(2, 3)));
     QVERIFY(!counter.region.boundingRect().contains(f.grid->cellRect(8, 8)));
 
     // Two distant changes repaint two cells, not the area between them.
-    counter.paints = 0;
-    counter.region = QRegion();
+    counter.reset();
     f.grid->setCode(2, 2, StringGrid::CodeLive);
     f.grid->setCode(15, 13, StringGrid::CodeLive);
-    QTRY_COMPARE(counter.paints, 1);
+    QVERIFY(counter.settle());
+    QCOMPARE(counter.paints, 1);
     QVERIFY(counter.region.contains(f.grid->cellRect(15, 13)));
     QVERIFY(counter.region.contains(f.grid->cellRect(2, 2)));
     QVERIFY(!counter.region.intersects(f.grid->cellRect(8, 7)));
 
     // Writing the text a cell already holds repaints nothing.
-    counter.paints = 0;
+    counter.reset();
     f.grid->setCode(2, 3, StringGrid::CodeBirth);
-    QApplication::processEvents();
+    f.grid->setCell(15, 13, QStringLiteral("X"));
+    QVERIFY(counter.settle());
     QCOMPARE(counter.paints, 0);
 }
 
