@@ -17,7 +17,7 @@ bool showActive(QWidget &window)
 {
     window.show();
     window.activateWindow();
-    return QTest::qWaitForWindowActive(&window);
+    return waitUntil([&window] { return window.isActiveWindow(); });
 }
 
 bool waitUntil(const std::function<bool()> &done, int timeoutMs)
