@@ -191,6 +191,11 @@ void TForm1::setMutationSeedSource(std::function<quint32()> source)
     m_seedSource = source ? std::move(source) : std::function<quint32()>(&Random::timeOfDaySeed);
 }
 
+void TForm1::setMutationDrawSource(std::function<quint32(quint32 bound)> source)
+{
+    m_drawSource = std::move(source);
+}
+
 bool TForm1::event(QEvent *event)
 {
     const bool result = QMainWindow::event(event);
@@ -316,11 +321,14 @@ void TForm1::Button6Click()
     m_random.seed(m_seedSource());
     if (MutationRate < 1 || LastCol < 2 || LastRow < 2)
         return; // only before the start-up state is set: nothing to pick from
-    int n = static_cast<int>(m_random.below(static_cast<quint32>(MutationRate)));
-    for (; n > 0; --n) {
-        const int col = 1 + static_cast<int>(m_random.below(static_cast<quint32>(LastCol - 1)));
-        const int row = 1 + static_cast<int>(m_random.below(static_cast<quint32>(LastRow - 1)));
-        const quint32 k = m_random.below(4);
+    const auto draw = [this](int bound) {
+        const auto n = static_cast<quint32>(bound);
+        return static_cast<int>(m_drawSource ? m_drawSource(n) : m_random.below(n));
+    };
+    for (int n = draw(MutationRate); n > 0; --n) {
+        const int col = 1 + draw(LastCol - 1);
+        const int row = 1 + draw(LastRow - 1);
+        const int k = draw(4);
         StringGrid1->setCode(col, row, k > 2 ? StringGrid::CodeLive : StringGrid::CodeEmpty);
     }
 }

@@ -65,6 +65,10 @@ public:
 
     // Where a mutation takes its seed from; the time of day unless a test fixes it.
     void setMutationSeedSource(std::function<quint32()> source);
+    // Where a mutation takes its draws from: given a bound n, a value from 0 to n - 1. The
+    // generator, seeded afresh at each press, unless a test scripts the draws; an empty function
+    // brings the generator back. The seed is taken at each press either way.
+    void setMutationDrawSource(std::function<quint32(quint32 bound)> source);
 
 public slots:
     void FormActivate();
@@ -112,6 +116,7 @@ private:
     bool m_activated = false;
     Random m_random;
     std::function<quint32()> m_seedSource;
+    std::function<quint32(quint32 bound)> m_drawSource;
 };
 
 extern TForm1 *Form1;

@@ -6,6 +6,7 @@
 
 #include "game.h"
 #include "param.h"
+#include "support.h"
 #include "toolkit/confirm.h"
 #include "toolkit/spinedit.h"
 #include "toolkit/stringgrid.h"
@@ -203,12 +204,14 @@ struct Reference
             for (int r = 1; r <= lastRow; ++r)
                 put(c, r, Empty);
     }
-    void mutate(std::uint32_t seed)
+    // The draws are scripted: the i-th draw below n is raw[i] mod n. `bounds` gets the bounds
+    // drawn below, in order.
+    void mutate(const std::vector<std::uint32_t> &raw, std::vector<std::uint32_t> &bounds)
     {
-        std::uint32_t state = seed;
-        const auto below = [&state](std::uint32_t n) {
-            state = state * 134775813u + 1u;
-            return std::uint32_t((std::uint64_t(state) * n) >> 32);
+        std::size_t next = 0;
+        const auto below = [&](std::uint32_t n) {
+            bounds.push_back(n);
+            return next < raw.size() ? raw[next++] % n : 0;
         };
         const std::uint32_t n = below(std::uint32_t(mutationRate));
         for (std::uint32_t i = 0; i < n; ++i) {
@@ -311,7 +314,7 @@ struct Command
 {
     Kind kind = Kind::FullStep;
     int from = 0, to = 0;             // moves
-    std::uint32_t seed = 0;           // mutation
+    std::vector<std::uint32_t> draws; // mutation: raw draws, each taken mod the bound asked
     bool yes = false;                 // memory clear
     std::optional<QString> fields[3]; // parameters: the texts set, or none to keep the old
     std::vector<CellWrite> writes;    // one or a burst of cell writes
@@ -321,6 +324,14 @@ struct Command
 QString quoted(const QString &text)
 {
     return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+QString listed(const std::vector<std::uint32_t> &values)
+{
+    QStringList items;
+    for (std::uint32_t v : values)
+        items << QString::number(v);
+    return QLatin1Char('{') + items.join(u',') + QLatin1Char('}');
 }
 
 // As a line of driver code, so that a failing sequence can be replayed by hand.
@@ -338,7 +349,7 @@ QString describe(const Command &cmd)
     case Kind::Clear:
         return QStringLiteral("form.N8Click();");
     case Kind::Mutate:
-        return QStringLiteral("seed = %1u; form.Button6Click();").arg(cmd.seed);
+        return QStringLiteral("draws = %1; form.Button6Click();").arg(listed(cmd.draws));
     case Kind::MemoryWrite:
         return QStringLiteral("form.N6Click();");
     case Kind::MemoryRead:
@@ -416,6 +427,16 @@ private:
         if (p <= 75)
             return Empty;
         return others[pick(0, int(std::size(others)) - 1)];
+    }
+
+    // Enough for the most rewrites at the highest rate (1 + 3 * 11), each below 10,000, so that a
+    // failing sequence reads easily.
+    std::vector<std::uint32_t> mutationDraws()
+    {
+        std::vector<std::uint32_t> draws(34);
+        for (std::uint32_t &d : draws)
+            d = std::uint32_t(pick(0, 9999));
+        return draws;
     }
 
     CellWrite cellWrite()
@@ -501,7 +522,7 @@ private:
             cmd.kind = Kind::Clear;
         } else if (p <= 42) {
             cmd.kind = Kind::Mutate;
-            cmd.seed = std::uint32_t(m_rng());
+            cmd.draws = mutationDraws();
         } else if (p <= 47) {
             cmd.kind = Kind::MemoryWrite;
         } else if (p <= 52) {
@@ -564,27 +585,7 @@ private:
 class Driver
 {
 public:
-    Driver()
-    {
-        Form2 = &m_dialog;
-        m_closer.setInterval(0);
-        QObject::connect(&m_closer, &QTimer::timeout, [this] {
-            if (QApplication::activeModalWidget() == &m_dialog) {
-                ++m_dialogRuns;
-                m_closer.stop();
-                m_dialog.close();
-            }
-        });
-        setConfirmHook([this](const QString &message) {
-            m_questions << message;
-            return m_answer;
-        });
-    }
-    ~Driver()
-    {
-        setConfirmHook({});
-        Form2 = nullptr;
-    }
+    Driver() = default;
     Driver(const Driver &) = delete;
     Driver &operator=(const Driver &) = delete;
 
@@ -593,16 +594,16 @@ public:
     {
         if (fresh || !m_form) {
             m_form = std::make_unique<TForm1>();
-            m_form->setMutationSeedSource([this] { return m_seed; });
+            m_form->setMutationDrawSource([this](quint32 bound) {
+                m_bounds.push_back(bound);
+                return m_next < m_draws.size() ? m_draws[m_next++] % bound : 0;
+            });
             // Shown and active, as in a run: each closing of the Parameters dialog then hands
             // the activation back to the main window. With no active window to return to, Qt 6.4
             // keeps one more focus connection per opening and every opening gets slower. Nothing
             // here looks at pixels, so nothing is painted.
             m_form->setUpdatesEnabled(false);
-            m_form->show();
-            m_form->activateWindow();
-            QCoreApplication::processEvents();
-            if (!m_form->isActiveWindow() && !QTest::qWaitForWindowActive(m_form.get()))
+            if (!showActive(*m_form))
                 qWarning("the main window did not become active");
         } else {
             StringGrid &grid = *m_form->StringGrid1;
@@ -615,9 +616,9 @@ public:
                 column.fill(QString());
         }
         m_form->FormActivate();
-        m_dialog.SpinEdit1->setText(QStringLiteral("10"));
-        m_dialog.SpinEdit2->setText(QStringLiteral("10"));
-        m_dialog.SpinEdit3->setText(QStringLiteral("1"));
+        m_parameters.dialog.SpinEdit1->setText(QStringLiteral("10"));
+        m_parameters.dialog.SpinEdit2->setText(QStringLiteral("10"));
+        m_parameters.dialog.SpinEdit3->setText(QStringLiteral("1"));
         return *m_form;
     }
 
@@ -626,7 +627,7 @@ public:
     {
         TForm1 &form = *m_form;
         StringGrid &grid = *form.StringGrid1;
-        m_questions.clear();
+        m_answers.questions.clear();
         switch (cmd.kind) {
         case Kind::FullStep:
             form.N2Click();
@@ -644,7 +645,9 @@ public:
             form.N8Click();
             break;
         case Kind::Mutate:
-            m_seed = cmd.seed;
+            m_draws = cmd.draws;
+            m_next = 0;
+            m_bounds.clear();
             form.Button6Click();
             break;
         case Kind::MemoryWrite:
@@ -654,21 +657,18 @@ public:
             form.N7Click();
             break;
         case Kind::MemoryClear:
-            m_answer = cmd.yes ? QMessageBox::Yes : QMessageBox::No;
+            m_answers.answer = cmd.yes ? QMessageBox::Yes : QMessageBox::No;
             form.N5Click();
-            if (m_questions != QStringList{QStringLiteral("Хотите очистить память?")})
-                return QStringLiteral("questions asked: [%1]").arg(m_questions.join(u'|'));
+            if (m_answers.questions != QStringList{QStringLiteral("Хотите очистить память?")})
+                return QStringLiteral("questions asked: [%1]").arg(m_answers.questions.join(u'|'));
             return QString();
         case Kind::Parameters: {
-            SpinEdit *fields[3] = {m_dialog.SpinEdit1, m_dialog.SpinEdit2, m_dialog.SpinEdit3};
+            SpinEdit *fields[3] = {Form2->SpinEdit1, Form2->SpinEdit2, Form2->SpinEdit3};
             for (int i = 0; i < 3; ++i)
                 if (cmd.fields[i])
                     fields[i]->setText(*cmd.fields[i]);
-            const int runs = m_dialogRuns;
-            m_closer.start();
-            form.N1Click();
-            m_closer.stop();
-            if (m_dialogRuns != runs + 1)
+            const ModalRun run = runModal([&] { form.N1Click(); });
+            if (run.window != QLatin1String("Form2"))
                 return QStringLiteral("the Parameters dialog did not run modally");
             // What the message loop does after the command: the activation moves back.
             QCoreApplication::processEvents();
@@ -690,22 +690,30 @@ public:
             form.MoveCount = cmd.moveCount;
             break;
         }
-        if (!m_questions.isEmpty())
-            return QStringLiteral("unexpected question: %1").arg(m_questions.join(u'|'));
+        if (!m_answers.questions.isEmpty())
+            return QStringLiteral("unexpected question: %1").arg(m_answers.questions.join(u'|'));
         return QString();
     }
 
+    // The bounds the last mutation drew below, in order.
+    const std::vector<std::uint32_t> &drawBounds() const { return m_bounds; }
+
 private:
-    TForm2 m_dialog;
-    QTimer m_closer;
-    int m_dialogRuns = 0;
+    ParametersDialog m_parameters;
+    ConfirmAnswers m_answers{QMessageBox::No};
     std::unique_ptr<TForm1> m_form;
-    quint32 m_seed = 0;
-    QMessageBox::StandardButton m_answer = QMessageBox::No;
-    QStringList m_questions;
+    std::vector<std::uint32_t> m_draws;
+    std::size_t m_next = 0;
+    std::vector<std::uint32_t> m_bounds;
 };
 
-void applyToReference(Reference &ref, const Command &cmd)
+// What the reference did beyond its state: the bounds of the mutation's draws.
+struct ReferenceTrace
+{
+    std::vector<std::uint32_t> drawBounds;
+};
+
+void applyToReference(Reference &ref, const Command &cmd, ReferenceTrace &trace)
 {
     switch (cmd.kind) {
     case Kind::FullStep:
@@ -724,7 +732,8 @@ void applyToReference(Reference &ref, const Command &cmd)
         ref.clear();
         break;
     case Kind::Mutate:
-        ref.mutate(cmd.seed);
+        trace.drawBounds.clear();
+        ref.mutate(cmd.draws, trace.drawBounds);
         break;
     case Kind::MemoryWrite:
         ref.memoryWrite();
@@ -850,9 +859,15 @@ Outcome run(Driver &driver, const std::vector<Command> &cmds, bool fresh)
         out.failedAt = -2;
         return out;
     }
+    ReferenceTrace trace;
     for (int i = 0; i < int(cmds.size()); ++i) {
-        out.why = driver.apply(cmds[std::size_t(i)]);
-        applyToReference(*ref, cmds[std::size_t(i)]);
+        const Command &cmd = cmds[std::size_t(i)];
+        out.why = driver.apply(cmd);
+        applyToReference(*ref, cmd, trace);
+        if (out.why.isEmpty() && cmd.kind == Kind::Mutate &&
+            driver.drawBounds() != trace.drawBounds)
+            out.why = QStringLiteral("the mutation drew below %1, expected %2")
+                          .arg(listed(driver.drawBounds()), listed(trace.drawBounds));
         if (out.why.isEmpty())
             out.why = difference(
                 form, *ref, touchesMemory(cmds[std::size_t(i)].kind) || i == int(cmds.size()) - 1);
@@ -957,11 +972,11 @@ struct Script
         cmds.push_back(c);
         return std::move(*this);
     }
-    Script &&mutate(std::uint32_t seed)
+    Script &&mutate(std::vector<std::uint32_t> draws)
     {
         Command c;
         c.kind = Kind::Mutate;
-        c.seed = seed;
+        c.draws = std::move(draws);
         cmds.push_back(c);
         return std::move(*this);
     }
@@ -1033,6 +1048,12 @@ void TestDifferential::scripted_data()
 {
     QTest::addColumn<std::vector<Command>>("commands");
     const QString x = Live;
+    // Raw draws, each taken mod its bound: the most rewrites a rate allows, cells spread out,
+    // kinds of every value.
+    // 83 is one below a multiple of 7 and of 12: the most rewrites at the rates used below.
+    std::vector<std::uint32_t> mostRewrites = {83};
+    for (std::uint32_t i = 0; i < 33; ++i)
+        mostRewrites.push_back(i * 2654435761u);
 
     QTest::newRow("marks left by the phase buttons take part in full steps")
         << Script{}
@@ -1055,9 +1076,8 @@ void TestDifferential::scripted_data()
                                                                                 {26, 5, x}})
                                                                         .simple(Kind::FullStep)
                                                                         .simple(Kind::FullStep)
-                                                                        .mutate(1)
-                                                                        .mutate(0xdeadbeefu)
-                                                                        .mutate(4000000000u)
+                                                                        .mutate(mostRewrites)
+                                                                        .mutate({0})
                                                                         .cmds;
     QTest::newRow("live cells beyond a shrunk board still count")
         << Script{}
@@ -1067,8 +1087,7 @@ void TestDifferential::scripted_data()
                .params(QStringLiteral("10"), QStringLiteral("10"), std::nullopt)
                .simple(Kind::FullStep)
                .simple(Kind::Clear)
-               .mutate(7)
-               .mutate(123456789u)
+               .mutate(mostRewrites)
                .params(QStringLiteral("40"), QStringLiteral("40"), std::nullopt)
                .simple(Kind::FullStep)
                .cmds;
