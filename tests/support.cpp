@@ -69,8 +69,8 @@ ModalRun runModal(const std::function<void()> &command,
             waitUntil([&] { return !modal || modal->isActiveWindow(); }, timeoutMs) && modal;
         if (modal && script)
             script(modal);
-        run.closedByScript = !modal || !modal->isVisible();
-        if (!run.closedByScript)
+        run.closedByScript = !run.timedOut && (!modal || !modal->isVisible());
+        if (modal && modal->isVisible())
             closeModal(modal);
     });
     QTimer watchdog;
