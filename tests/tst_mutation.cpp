@@ -211,15 +211,19 @@ void TestMutation::scriptedDraws()
     QCOMPARE(b.form.MutationRate, rate);
 }
 
+// Boards and rates the tests with the generator run on.
 void TestMutation::generatorDrawsFollowTheSeed_data()
 {
-    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("x"); // Parameters X and Y, 0 for the start: the bounds are X - 1, Y - 1
     QTest::addColumn<int>("y");
     QTest::addColumn<int>("rate");
     QTest::newRow("start: bounds 25, rate 7") << 0 << 0 << 7;
+    QTest::newRow("rate 1 never rewrites") << 0 << 0 << 1;
+    QTest::newRow("rate 2 rewrites at most one") << 0 << 0 << 2;
     QTest::newRow("smallest board, highest rate") << 10 << 10 << 12;
-    QTest::newRow("wide and low") << 60 << 12 << 9;
     QTest::newRow("largest board") << 100 << 100 << 12;
+    QTest::newRow("wide and low") << 60 << 12 << 12;
+    QTest::newRow("narrow and high") << 10 << 100 << 12;
 }
 
 // Without a script the draws come from the generator seeded afresh with the press's seed: the
@@ -247,16 +251,7 @@ void TestMutation::generatorDrawsFollowTheSeed()
 
 void TestMutation::generatorRewritesStayInRange_data()
 {
-    QTest::addColumn<int>("x");
-    QTest::addColumn<int>("y");
-    QTest::addColumn<int>("rate");
-    QTest::newRow("start: bounds 25, rate 7") << 0 << 0 << 7;
-    QTest::newRow("rate 1 never rewrites") << 0 << 0 << 1;
-    QTest::newRow("rate 2 rewrites at most one") << 0 << 0 << 2;
-    QTest::newRow("smallest board, highest rate") << 10 << 10 << 12;
-    QTest::newRow("largest board") << 100 << 100 << 12;
-    QTest::newRow("wide and low") << 60 << 12 << 12;
-    QTest::newRow("narrow and high") << 10 << 100 << 12;
+    generatorDrawsFollowTheSeed_data();
 }
 
 // With the generator, over presses at many times of day: at most rate - 1 rewrites each, only "X"
