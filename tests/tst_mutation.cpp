@@ -8,6 +8,7 @@
 #include "toolkit/random.h"
 #include "toolkit/stringgrid.h"
 
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QTest>
 
@@ -347,7 +348,10 @@ namespace {
 // from the board's `seed`.
 QString pressMatchesClock(Board &b)
 {
-    for (int attempt = 0; attempt < 50; ++attempt) {
+    // Presses until one rewrites something: one time of day in twelve draws a count of 0, and
+    // many presses fall into the same millisecond.
+    const QDeadlineTimer deadline(2000);
+    while (!deadline.hasExpired()) {
         const quint32 before = Random::timeOfDaySeed();
         b.form.Button6Click();
         const quint32 after = Random::timeOfDaySeed();
