@@ -2,8 +2,10 @@
 
 #include "help.h"
 #include "param.h"
+#include "toolkit/buttonkeys.h"
 #include "toolkit/confirm.h"
 #include "toolkit/graphics.h"
+#include "toolkit/menubarkeys.h"
 #include "toolkit/modal.h"
 #include "toolkit/spinedit.h"
 #include "toolkit/stringgrid.h"
@@ -135,6 +137,7 @@ void TForm1::buildToolStrip(QWidget *central)
         button->setGeometry(b.left, 8, 30, 25);
         button->setToolTip(b.hint);
         button->setAutoDefault(false);
+        takeEnterWhenFocused(button);
         if (b.big)
             button->setFont(bigFont);
         connect(button, &QPushButton::clicked, this, b.handler);
@@ -147,6 +150,7 @@ void TForm1::buildMenu()
     QMenuBar *bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
     bar->setNativeMenuBar(false);
+    useMenuBarKeys(bar);
     // The menu bar keeps the desktop's menu colours rather than the window's teal.
     QPalette barPalette = bar->palette();
     barPalette.setColor(QPalette::Window, QApplication::palette(bar).color(QPalette::Window));

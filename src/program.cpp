@@ -1,6 +1,7 @@
 #include "program.h"
 
 #include "appicon.h"
+#include "toolkit/programstyle.h"
 
 #include <QApplication>
 
@@ -56,6 +57,7 @@ void setUpApplication()
     QApplication::setApplicationVersion(QStringLiteral(LIFE_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.gameoflife.Life"));
     QApplication::setWindowIcon(lifeIcon());
+    ProgramStyle::install();
 }
 
 DisplayGuard::DisplayGuard()

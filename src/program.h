@@ -9,8 +9,9 @@
 
 #include <vector>
 
-// The application's identity: its name, version, desktop entry and icon, and a UTF-8 character
-// type for the C library. Call once, after the QApplication exists and before any window is made.
+// The application's identity: its name, version, desktop entry and icon, a UTF-8 character type
+// for the C library and the program's style. Call once, after the QApplication exists and before
+// any window is made.
 void setUpApplication();
 
 // Stands guard over the making of the QApplication. Where no display can be opened, Qt aborts

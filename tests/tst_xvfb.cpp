@@ -121,6 +121,7 @@ private slots:
     void exitAsksFirst_data();
     void exitAsksFirst();
     void closingTheWindowEndsAtOnce();
+    void menuBarFromTheKeyboard();
 
 private:
     bool xdotool(const QStringList &args);
@@ -141,6 +142,7 @@ private:
     xcb_window_t focusedWindow();
     QImage screenshot();
     void locate(Layout &layout);
+    std::vector<std::pair<int, int>> menuBarItems(const QImage &shot, const Layout &layout);
     int exitItemX(const QImage &shot, const Layout &layout);
 
     QString m_xdotool;
@@ -478,9 +480,9 @@ void TestXvfb::locate(Layout &layout)
     layout.grid = QPoint(layout.window.left(), toolStripTop + ToolStripHeight);
 }
 
-// The horizontal centre of the last item on the menu bar, "Выход": the items are the runs of
-// dark text pixels along the bar, apart by more than a space.
-int TestXvfb::exitItemX(const QImage &shot, const Layout &layout)
+// The menu bar's items, left to right, as the columns their captions cover: the runs of dark
+// text pixels along the bar, apart by more than a space.
+std::vector<std::pair<int, int>> TestXvfb::menuBarItems(const QImage &shot, const Layout &layout)
 {
     std::vector<std::pair<int, int>> items;
     const int gap = 9;
@@ -496,6 +498,13 @@ int TestXvfb::exitItemX(const QImage &shot, const Layout &layout)
         else
             items.emplace_back(x, x);
     }
+    return items;
+}
+
+// The horizontal centre of the last item on the menu bar, "Выход".
+int TestXvfb::exitItemX(const QImage &shot, const Layout &layout)
+{
+    const std::vector<std::pair<int, int>> items = menuBarItems(shot, layout);
     if (items.size() != MenuBarItems) {
         qWarning("%zu items on the menu bar", items.size());
         return -1;
@@ -659,6 +668,66 @@ void TestXvfb::closingTheWindowEndsAtOnce()
     QTRY_COMPARE_WITH_TIMEOUT(m_life->state(), QProcess::NotRunning, Timeout);
     QCOMPARE(m_life->exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_life->exitCode(), 0);
+}
+
+// F10 lights the first item of the menu bar, "Параметры", and no other part of the bar; Escape
+// leaves the bar, and the window looks as it did before, the board's current cell framed.
+void TestXvfb::menuBarFromTheKeyboard()
+{
+    startLife();
+    if (QTest::currentTestFailed())
+        return;
+    Layout layout;
+    locate(layout);
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_COMPARE_WITH_TIMEOUT(focusedWindow(), m_lifeWindow, Timeout);
+    const QImage before = m_lastShot.copy(layout.window);
+    const std::vector<std::pair<int, int>> items = menuBarItems(m_lastShot, layout);
+    QCOMPARE(items.size(), size_t(MenuBarItems));
+
+    // The pixels of `area` (in window coordinates) that differ from the window before, and their
+    // bounding box.
+    const auto changed = [&](const QRect &area, QRect *box = nullptr) {
+        const QImage now = screenshot().copy(area.translated(layout.window.topLeft()));
+        int pixels = 0;
+        for (int y = 0; y < now.height(); ++y)
+            for (int x = 0; x < now.width(); ++x)
+                if (now.pixel(x, y) != before.pixel(area.left() + x, area.top() + y)) {
+                    if (box)
+                        *box |= QRect(area.left() + x, area.top() + y, 1, 1);
+                    ++pixels;
+                }
+        return pixels;
+    };
+    const QRect bar(0, 0, ClientWidth, layout.menuBarHeight);
+
+    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("F10")}));
+    // The grid changes too: without the focus it shows its current cell filled.
+    QTRY_VERIFY2_WITH_TIMEOUT(changed(bar) > 0, "F10 lit nothing on the menu bar", Timeout);
+    QRect lit;
+    const int litPixels = changed(bar, &lit);
+    const int firstLeft = items[0].first - layout.window.left();
+    const int firstWidth = items[0].second - items[0].first + 1;
+    const int secondLeft = items[1].first - layout.window.left();
+    QVERIFY2(lit.left() <= firstLeft && lit.right() < secondLeft && lit.width() >= firstWidth,
+             qPrintable(QStringLiteral("lit %1..%2 on the bar, the first item's caption %3..%4, "
+                                       "the second's from %5")
+                            .arg(lit.left())
+                            .arg(lit.right())
+                            .arg(firstLeft)
+                            .arg(firstLeft + firstWidth - 1)
+                            .arg(secondLeft)));
+    // A fill behind the caption, not a faint outline.
+    QVERIFY2(litPixels >= lit.width() * lit.height() / 2,
+             qPrintable(QStringLiteral("%1 pixels changed in %2 x %3")
+                            .arg(litPixels)
+                            .arg(lit.width())
+                            .arg(lit.height())));
+
+    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+    QTRY_COMPARE_WITH_TIMEOUT(changed(QRect(QPoint(), layout.window.size())), 0, Timeout);
+    QCOMPARE(m_life->state(), QProcess::Running);
 }
 
 QTEST_GUILESS_MAIN(TestXvfb)

@@ -1,13 +1,15 @@
 #include "toolkit/confirm.h"
 
 #include "toolkit/modal.h"
+#include "toolkit/programstyle.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialogButtonBox>
-#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
+
+#include <memory>
 
 namespace {
 ConfirmHook &confirmHook()
@@ -15,27 +17,6 @@ ConfirmHook &confirmHook()
     static ConfirmHook hook;
     return hook;
 }
-
-// Yes before No and no pictures on the buttons, as on Windows, on every desktop.
-class ConfirmStyle : public QProxyStyle
-{
-public:
-    // A fresh instance of the application's style: a proxy owns its base style.
-    ConfirmStyle() : QProxyStyle(QApplication::style()->name()) {}
-
-    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
-                  QStyleHintReturn *returnData) const override
-    {
-        switch (hint) {
-        case SH_DialogButtonLayout:
-            return QDialogButtonBox::WinLayout;
-        case SH_DialogButtonBox_ButtonsHaveIcons:
-            return 0;
-        default:
-            return QProxyStyle::styleHint(hint, option, widget, returnData);
-        }
-    }
-};
 
 class ConfirmMessageBox : public QMessageBox
 {
@@ -75,13 +56,18 @@ QMessageBox::StandardButton confirmBox(const QString &message, QWidget *parent)
     if (confirmHook())
         return confirmHook()(message);
 
-    // Declared before the box: the box and its children use the style until they are gone.
-    ConfirmStyle style;
+    // The program's style stands the buttons Yes before No without pictures. Where the
+    // application runs another style, the box takes one of its own over that. Declared before
+    // the box: the box and its children use the style until they are gone.
+    std::unique_ptr<ProgramStyle> style;
+    if (!qobject_cast<ProgramStyle *>(QApplication::style()))
+        style = std::make_unique<ProgramStyle>();
     ConfirmMessageBox box(parent);
-    box.setStyle(&style);
-    QDialogButtonBox *buttons = box.findChild<QDialogButtonBox *>();
-    if (buttons)
-        buttons->setStyle(&style);
+    if (style) {
+        box.setStyle(style.get());
+        if (QDialogButtonBox *buttons = box.findChild<QDialogButtonBox *>())
+            buttons->setStyle(style.get());
+    }
 
     box.setWindowTitle(QStringLiteral("Confirm"));
     box.setIcon(QMessageBox::Question);
