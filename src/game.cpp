@@ -7,6 +7,7 @@
 #include "toolkit/graphics.h"
 #include "toolkit/menubarkeys.h"
 #include "toolkit/modal.h"
+#include "toolkit/placement.h"
 #include "toolkit/spinedit.h"
 #include "toolkit/stringgrid.h"
 
@@ -75,7 +76,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), m_seedSource(&Random::tim
 
     setWindowIcon(QApplication::windowIcon());
     resize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
-    move(189, 61);
+    placeOnScreen(this, QPoint(189, 61));
 }
 
 TForm1::~TForm1()
@@ -369,7 +370,7 @@ void TForm1::Button5Click()
 
 void TForm1::N5Click()
 {
-    if (confirmBox(QStringLiteral("Хотите очистить память?")) != QMessageBox::Yes)
+    if (confirmBox(QStringLiteral("Хотите очистить память?"), this) != QMessageBox::Yes)
         return;
     const QString empty = StringGrid::codeText(StringGrid::CodeEmpty);
     for (auto &column : Memory)
@@ -415,6 +416,6 @@ void TForm1::N9Click()
 
 void TForm1::N3Click()
 {
-    if (confirmBox(QStringLiteral("Хотите выйти?")) == QMessageBox::Yes)
+    if (confirmBox(QStringLiteral("Хотите выйти?"), this) == QMessageBox::Yes)
         close();
 }

@@ -4,6 +4,7 @@
 #include "support.h"
 #include "toolkit/confirm.h"
 #include "toolkit/graphics.h"
+#include "toolkit/placement.h"
 #include "toolkit/spinedit.h"
 #include "toolkit/stringgrid.h"
 
@@ -15,9 +16,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolTip>
+#include <QWindow>
 
 #include <memory>
 
@@ -107,6 +110,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void window();
+    void placedOnScreen();
     void components_data();
     void components();
     void colours();
@@ -126,6 +130,8 @@ private slots:
     void exitThroughTheBox_data();
     void exitThroughTheBox();
     void closingAsksNothing();
+    void confirmationBoxesBelongToTheWindow_data();
+    void confirmationBoxesBelongToTheWindow();
     void onlyTheClearResetsTheCounter_data();
     void onlyTheClearResetsTheCounter();
 
@@ -164,6 +170,35 @@ void TestMainWindow::window()
     QCOMPARE(f.font().family(), QStringLiteral("MS Sans Serif"));
     QCOMPARE(f.font().pixelSize(), 11);
     QVERIFY(f.toolTip().isEmpty());
+}
+
+// At its stated place where the screen's available area holds it, framed as designed; moved
+// inside otherwise. CTest runs this once more on a 1280 x 1024 screen scaled twice, where the
+// window does not fit at 189, 61 (LIFE_SCREEN_TOO_SMALL set).
+void TestMainWindow::placedOnScreen()
+{
+    TForm1 f;
+    const QPoint stated(189, 61);
+    const QRect area = f.screen()->availableGeometry();
+    const QRect wanted(stated, f.size().grownBy(DesignFrame));
+    const bool fits = area.contains(wanted);
+    if (qEnvironmentVariableIsSet("LIFE_SCREEN_TOO_SMALL"))
+        QVERIFY2(!fits, qPrintable(QStringLiteral("the screen's area %1 x %2 holds the window")
+                                       .arg(area.width())
+                                       .arg(area.height())));
+    if (fits) {
+        QCOMPARE(f.pos(), stated);
+    } else {
+        QVERIFY(f.pos() != stated);
+        QVERIFY(area.contains(QRect(f.pos(), wanted.size())));
+        // Moved no further than it must: against the right and bottom edges.
+        QCOMPARE(f.pos().x() + wanted.width() - 1,
+                 std::min(stated.x() + wanted.width() - 1, area.right()));
+        QCOMPARE(f.pos().y() + wanted.height() - 1,
+                 std::min(stated.y() + wanted.height() - 1, area.bottom()));
+    }
+    QVERIFY(showActive(f));
+    QCOMPARE(f.frameGeometry().topLeft(), f.pos());
 }
 
 void TestMainWindow::components_data()
@@ -597,6 +632,39 @@ void TestMainWindow::closingAsksNothing()
     QVERIFY(f.close());
     QVERIFY(!f.isVisible());
     QVERIFY(hook.questions.isEmpty());
+}
+
+void TestMainWindow::confirmationBoxesBelongToTheWindow_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::newRow("Выход") << QStringLiteral("N3");
+    QTest::newRow("Память / Очистить") << QStringLiteral("N5");
+}
+
+// The box is the main window's own: a dialog of that parent, transient for it, so that a window
+// manager gives it no task-bar entry of its own and keeps it above the window.
+void TestMainWindow::confirmationBoxesBelongToTheWindow()
+{
+    QFETCH(QString, item);
+    TForm1 f;
+    QVERIFY(showActive(f));
+    QWidget *parent = nullptr;
+    QWindow *transientParent = nullptr;
+    QString title;
+    const ModalRun run = runModal([&] { f.findChild<QAction *>(item)->trigger(); },
+                                  [&](QWidget *modal) {
+                                      parent = modal->parentWidget();
+                                      transientParent = modal->windowHandle()->transientParent();
+                                      title = modal->windowTitle();
+                                      if (auto *box = qobject_cast<QMessageBox *>(modal))
+                                          box->button(QMessageBox::No)->click();
+                                  });
+    QVERIFY(run.active);
+    QVERIFY(run.closedByScript);
+    QCOMPARE(title, QStringLiteral("Confirm"));
+    QCOMPARE(parent, &f);
+    QCOMPARE(transientParent, f.windowHandle());
+    QVERIFY(f.isVisible());
 }
 
 void TestMainWindow::onlyTheClearResetsTheCounter_data()

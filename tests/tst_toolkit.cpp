@@ -1,9 +1,10 @@
 // The toolkit's small rules that the windows share: Enter on a focused push button, the modal
-// run and its hand-back of the activation.
+// run and its hand-back of the activation, a window's place inside the screen.
 
 #include "support.h"
 #include "toolkit/buttonkeys.h"
 #include "toolkit/modal.h"
+#include "toolkit/placement.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -19,6 +20,8 @@ private slots:
     void enterOnFocusedButton();
     void modalRunGivesTheActivationBack_data();
     void modalRunGivesTheActivationBack();
+    void placeInside_data();
+    void placeInside();
 };
 
 void TestToolkit::enterOnFocusedButton_data()
@@ -87,6 +90,35 @@ void TestToolkit::modalRunGivesTheActivationBack()
     QVERIFY(run.active);
     QCOMPARE(result, 42);
     QVERIFY(waitUntil([&] { return owner.isActiveWindow(); }));
+}
+
+void TestToolkit::placeInside_data()
+{
+    QTest::addColumn<QRect>("frame");
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<QPoint>("placed");
+    const QRect screen(0, 0, 640, 512);
+    QTest::newRow("fits: stays") << QRect(189, 61, 300, 200) << screen << QPoint(189, 61);
+    QTest::newRow("fits exactly at the corner")
+        << QRect(122, 35, 518, 477) << screen << QPoint(122, 35);
+    QTest::newRow("out at the right") << QRect(189, 61, 518, 200) << screen << QPoint(122, 61);
+    QTest::newRow("out at the bottom") << QRect(189, 61, 300, 477) << screen << QPoint(189, 35);
+    QTest::newRow("out at both") << QRect(189, 61, 518, 477) << screen << QPoint(122, 35);
+    QTest::newRow("wider and taller than the area: its corner")
+        << QRect(189, 61, 700, 600) << screen << QPoint(0, 0);
+    QTest::newRow("above a panel at the top")
+        << QRect(189, 10, 300, 200) << QRect(0, 30, 640, 482) << QPoint(189, 30);
+    QTest::newRow("left of the area") << QRect(-40, 61, 300, 200) << screen << QPoint(0, 61);
+    QTest::newRow("on a second screen to the right")
+        << QRect(1500, 61, 518, 477) << QRect(1280, 0, 640, 512) << QPoint(1402, 35);
+}
+
+void TestToolkit::placeInside()
+{
+    QFETCH(QRect, frame);
+    QFETCH(QRect, area);
+    QFETCH(QPoint, placed);
+    QCOMPARE(::placeInside(frame, area), placed);
 }
 
 QTEST_MAIN(TestToolkit)

@@ -617,6 +617,10 @@ void TestXvfb::exitAsksFirst()
     const QPoint offCentre = windowRect(box).center() -
                              QPoint(m_screen->width_in_pixels / 2, m_screen->height_in_pixels / 2);
     QVERIFY2(offCentre.manhattanLength() <= 2, "the confirmation box is not centred on the screen");
+    // The main window owns the box: a window manager lists no task-bar entry of its own for it.
+    const QByteArray owner = property(box, XCB_ATOM_WM_TRANSIENT_FOR);
+    QCOMPARE(owner.size(), 4);
+    QCOMPARE(*reinterpret_cast<const xcb_window_t *>(owner.constData()), m_lifeWindow);
     // The box takes the keyboard focus itself: the key goes to whatever window has it.
     QTRY_COMPARE_WITH_TIMEOUT(focusedWindow(), box, Timeout);
     QVERIFY(xdotool({QStringLiteral("key"), key}));
