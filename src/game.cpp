@@ -2,6 +2,7 @@
 
 #include "help.h"
 #include "param.h"
+#include "toolkit/accessibility.h"
 #include "toolkit/buttonkeys.h"
 #include "toolkit/confirm.h"
 #include "toolkit/graphics.h"
@@ -106,6 +107,7 @@ void TForm1::buildToolStrip(QWidget *central)
     StaticText1->setPalette(counter);
     Colors::fillBackground(StaticText1, QColor(Colors::clNavy));
     StaticText1->setToolTip(QStringLiteral("Число ходов"));
+    makeValueLabel(StaticText1, StaticText1->toolTip());
 
     const QFont bigFont = FontMetrics::captionFont(QStringLiteral("Times New Roman"), -21, true);
     struct ButtonLayout
@@ -137,6 +139,8 @@ void TForm1::buildToolStrip(QWidget *central)
         button->setObjectName(QString::fromLatin1(b.name));
         button->setGeometry(b.left, 8, 30, 25);
         button->setToolTip(b.hint);
+        // A screen reader names the button by its hint: the one-letter caption says little.
+        button->setAccessibleName(b.hint);
         button->setAutoDefault(false);
         takeEnterWhenFocused(button);
         if (b.big)

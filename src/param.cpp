@@ -68,6 +68,11 @@ TForm2::TForm2(QWidget *parent)
     SpinEdit3 = makeField(this, "SpinEdit3", QRect(66, 80, 65, 29), 1, 12,
                           QStringLiteral("Частота мутации"));
 
+    // The labels name their fields, to a screen reader too.
+    Label1->setBuddy(SpinEdit1);
+    Label2->setBuddy(SpinEdit2);
+    Label3->setBuddy(SpinEdit3);
+
     Button1 = new QPushButton(QStringLiteral("OK"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setGeometry(152, 53, 81, 25);

@@ -13,6 +13,14 @@
 
 #include <limits>
 
+#ifdef LIFE_ACCESSIBILITY_EVENTS
+#include <private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
+#else
+class QPlatformAccessibility;
+#endif
+
 bool showActive(QWidget &window)
 {
     window.show();
@@ -175,8 +183,7 @@ bool PaintCounter::settle(int timeoutMs)
     for (;;) {
         const int before = paints;
         m_markerBack = false;
-        QCoreApplication::postEvent(this, new QEvent(MarkerEvent),
-                                    std::numeric_limits<int>::min());
+        QCoreApplication::postEvent(this, new QEvent(MarkerEvent), std::numeric_limits<int>::min());
         if (!waitUntil([this] { return m_markerBack; }, int(deadline.remainingTime())))
             return false;
         if (paints == before && ++quietRounds == QuietRounds) {
@@ -207,4 +214,62 @@ bool PaintCounter::event(QEvent *event)
         return true;
     }
     return QObject::event(event);
+}
+
+namespace {
+AccessibilityEvents *recorder = nullptr;
+
+void recordEvent(QAccessibleEvent *event)
+{
+    if (!recorder)
+        return;
+    QVariant value;
+    if (event->type() == QAccessible::ValueChanged)
+        value = static_cast<QAccessibleValueChangeEvent *>(event)->value();
+    recorder->events.append({event->type(), event->object(), value});
+}
+
+QPlatformAccessibility *platformAccessibility()
+{
+#ifdef LIFE_ACCESSIBILITY_EVENTS
+    return QGuiApplicationPrivate::platformIntegration()->accessibility();
+#else
+    return nullptr;
+#endif
+}
+} // namespace
+
+AccessibilityEvents::AccessibilityEvents()
+{
+    recorder = this;
+    QAccessible::installUpdateHandler(recordEvent);
+#ifdef LIFE_ACCESSIBILITY_EVENTS
+    if (QPlatformAccessibility *accessibility = platformAccessibility())
+        accessibility->setActive(true);
+#endif
+}
+
+AccessibilityEvents::~AccessibilityEvents()
+{
+#ifdef LIFE_ACCESSIBILITY_EVENTS
+    if (QPlatformAccessibility *accessibility = platformAccessibility())
+        accessibility->setActive(false);
+#endif
+    QAccessible::installUpdateHandler(nullptr);
+    recorder = nullptr;
+}
+
+bool AccessibilityEvents::available()
+{
+    return platformAccessibility() != nullptr;
+}
+
+QList<AccessibilityEvents::Event> AccessibilityEvents::of(QAccessible::Event type,
+                                                          const QObject *object) const
+{
+    QList<Event> found;
+    for (const Event &event : events)
+        if (event.type == type && event.object == object)
+            found.append(event);
+    return found;
 }

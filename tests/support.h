@@ -8,10 +8,14 @@
 #include "toolkit/confirm.h"
 #include "toolkit/spinedit.h"
 
+#include <QAccessible>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QRegion>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <functional>
 
@@ -123,4 +127,30 @@ protected:
 private:
     QWidget *m_widget;
     bool m_markerBack = false;
+};
+
+// Records the accessibility events sent while it lives, as a screen reader's bridge would get
+// them. Qt sends none unless the platform's accessibility is active, which only Qt's private API
+// switches on, as Qt's own tests do: where the build found no private headers (package
+// qt6-base-private-dev), available() is false and nothing is recorded.
+class AccessibilityEvents
+{
+public:
+    AccessibilityEvents();
+    ~AccessibilityEvents();
+    AccessibilityEvents(const AccessibilityEvents &) = delete;
+    AccessibilityEvents &operator=(const AccessibilityEvents &) = delete;
+
+    static bool available();
+
+    struct Event
+    {
+        QAccessible::Event type;
+        QPointer<QObject> object;
+        QVariant value; // the new value of a ValueChanged event
+    };
+    QList<Event> events;
+
+    // The events of that type about that object, in order.
+    QList<Event> of(QAccessible::Event type, const QObject *object) const;
 };

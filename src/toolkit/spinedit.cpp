@@ -1,5 +1,7 @@
 #include "toolkit/spinedit.h"
 
+#include "toolkit/accessibility.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
@@ -177,6 +179,7 @@ SpinEdit::SpinEdit(QWidget *parent) : QWidget(parent)
     m_up = makeButton(Qt::UpArrow, &SpinEdit::stepUp);
     m_down = makeButton(Qt::DownArrow, &SpinEdit::stepDown);
     layoutButtons();
+    makeSpinEditAccessible(this);
 }
 
 QString SpinEdit::text() const

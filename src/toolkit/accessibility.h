@@ -1,0 +1,20 @@
+#pragma once
+
+class QLabel;
+class QString;
+class SpinEdit;
+
+// What assistive technology (a screen reader, through AT-SPI) is told of the toolkit's controls
+// beyond what Qt says of its own widgets.
+
+// The field is a spin box: its value (the number the field rules give for its text), minimum
+// and maximum, its text through its text box, which stays its child and takes the focus, as the
+// text box of an editable combo box does; a value event at each change of the value. The arrow
+// buttons are named "больше" and "меньше". Its name comes from the label whose buddy it is.
+// Called by every SpinEdit.
+void makeSpinEditAccessible(SpinEdit *field);
+
+// A label that shows a value under a name of its own, as the move counter does: its accessible
+// name is `name`, and its text, read through a text interface, is its value. Qt names a label by
+// its text, and one given a name of its own says nothing of its text.
+void makeValueLabel(QLabel *label, const QString &name);
