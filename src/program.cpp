@@ -4,6 +4,8 @@
 #include "toolkit/programstyle.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #include <clocale>
 #include <cstdio>
@@ -58,6 +60,24 @@ void setUpApplication()
     QGuiApplication::setDesktopFileName(QStringLiteral("org.gameoflife.Life"));
     QApplication::setWindowIcon(lifeIcon());
     ProgramStyle::install();
+    // The confirmation box sets its English caption and buttons itself, and "OK" is the
+    // program's own text: neither follows the translation.
+    installQtTranslation(QLocale::system());
+}
+
+QTranslator *installQtTranslation(const QLocale &locale)
+{
+    auto *translator = new QTranslator(qApp);
+    if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return nullptr;
+    }
+    // A translation also brings its language's direction; the windows are Russian, left to
+    // right, under a Hebrew or Arabic desktop too.
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    QCoreApplication::installTranslator(translator);
+    return translator;
 }
 
 DisplayGuard::DisplayGuard()

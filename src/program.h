@@ -9,10 +9,18 @@
 
 #include <vector>
 
+class QLocale;
+class QTranslator;
+
 // The application's identity: its name, version, desktop entry and icon, a UTF-8 character type
-// for the C library and the program's style. Call once, after the QApplication exists and before
-// any window is made.
+// for the C library, the program's style and Qt's own texts in the desktop's language. Call
+// once, after the QApplication exists and before any window is made.
 void setUpApplication();
+
+// Loads and installs Qt's translation of its own texts (context menus, scroll bar menus) for the
+// locale's languages; returns the installed translator, owned by the application, or null where
+// Qt has none for them (English is Qt's own).
+QTranslator *installQtTranslation(const QLocale &locale);
 
 // Stands guard over the making of the QApplication. Where no display can be opened, Qt aborts
 // with advice to reinstall the application; this prints one line saying which display failed and
