@@ -12,25 +12,25 @@ GridState::GridState(const StringGrid &grid, int last) : m_last(last)
     m_codes.reserve(static_cast<std::size_t>(last) * last);
     for (int c = 1; c <= last; ++c)
         for (int r = 1; r <= last; ++r)
-            m_codes.push_back(grid.code(c, r));
+            m_codes.push_back(grid.store().code(c, r));
 }
 
 GridState::GridState(const Soup &soup, int last)
-    : m_last(last), m_codes(static_cast<std::size_t>(last) * last, StringGrid::CodeEmpty)
+    : m_last(last), m_codes(static_cast<std::size_t>(last) * last, CellEmpty)
 {
     for (int c = 1; c <= soup.extent(); ++c)
         for (int r = 1; r <= soup.extent(); ++r)
             if (soup.alive(c, r))
-                m_codes[(c - 1) * last + (r - 1)] = StringGrid::CodeLive;
+                m_codes[(c - 1) * last + (r - 1)] = CellLive;
 }
 
 GridState GridState::blank(int last, std::initializer_list<std::pair<int, int>> live)
 {
     GridState s;
     s.m_last = last;
-    s.m_codes.assign(static_cast<std::size_t>(last) * last, StringGrid::CodeEmpty);
+    s.m_codes.assign(static_cast<std::size_t>(last) * last, CellEmpty);
     for (const auto &[c, r] : live)
-        s.m_codes[(c - 1) * last + (r - 1)] = StringGrid::CodeLive;
+        s.m_codes[(c - 1) * last + (r - 1)] = CellLive;
     return s;
 }
 
@@ -38,7 +38,7 @@ void GridState::restore(StringGrid &grid) const
 {
     for (int c = 1; c <= m_last; ++c)
         for (int r = 1; r <= m_last; ++r)
-            grid.setCode(c, r, code(c, r));
+            grid.store().setCode(c, r, code(c, r));
 }
 
 bool PaintMeter::eventFilter(QObject *watched, QEvent *event)

@@ -24,14 +24,11 @@ public:
     static GridState blank(int last, std::initializer_list<std::pair<int, int>> live = {});
 
     void restore(StringGrid &grid) const;
-    StringGrid::Code code(int col, int row) const
-    {
-        return m_codes[(col - 1) * m_last + (row - 1)];
-    }
+    CellCode code(int col, int row) const { return m_codes[(col - 1) * m_last + (row - 1)]; }
 
 private:
     int m_last = 0;
-    std::vector<StringGrid::Code> m_codes;
+    std::vector<CellCode> m_codes;
 };
 
 // Counts the paint events of the widget it watches and the area their regions cover.

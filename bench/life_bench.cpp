@@ -136,10 +136,10 @@ void checkAgreement(Boards &b)
         int live = 0;
         for (int c = 1; c <= w.last(); ++c) {
             for (int r = 1; r <= w.last(); ++r) {
-                const StringGrid::Code code = w.grid.code(c, r);
-                const bool alive = code == StringGrid::CodeLive;
+                const CellCode code = w.grid.store().code(c, r);
+                const bool alive = code == CellLive;
                 live += alive;
-                byteDiffs += alive != bytes.nextAlive(c, r) || code == StringGrid::CodeOther;
+                byteDiffs += alive != bytes.nextAlive(c, r) || code == CellOther;
                 naiveDiffs += w.grid.cell(c, r) != naive.cell(c, r);
             }
         }

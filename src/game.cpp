@@ -1,5 +1,6 @@
 #include "game.h"
 
+#include "engine/board.h"
 #include "help.h"
 #include "param.h"
 #include "toolkit/accessibility.h"
@@ -230,65 +231,42 @@ void TForm1::FormActivate()
 // ---------------------------------------------------------------------------------------------
 // The board
 
+void TForm1::sweptTo(int lastCol, int lastRow)
+{
+    if (lastCol < 1)
+        return;
+    CurCol = static_cast<std::int8_t>(lastCol);
+    if (lastRow >= 1)
+        CurRow = static_cast<std::int8_t>(lastRow);
+}
+
 void TForm1::ClearBoard()
 {
     MoveCount = 0;
     StaticText1->setText(QStringLiteral(" "));
-    sweep(LastCol, LastRow,
-          [this](int c, int r) { StringGrid1->setCode(c, r, StringGrid::CodeEmpty); });
+    Board(StringGrid1->store()).clear(LastCol, LastRow);
+    sweptTo(LastCol, LastRow);
 }
 
+// The marking sweeps leave the neighbour counter at 0, as they set it after every cell.
 void TForm1::MarkBirths()
 {
-    const StringGrid &g = *StringGrid1;
-    // Only "X" counts: the marks written by this sweep never do.
-    const auto live = [&](int col, int row) { return g.code(col, row) == StringGrid::CodeLive; };
     NeighbourCount = 0;
-    sweep(LastCol - 1, LastRow - 1, [&](int c, int r) {
-        // The count is taken at every cell and used at " " cells only: the same result as
-        // counting for those alone, without a branch per cell on the board's contents.
-        const bool empty = g.code(c, r) == StringGrid::CodeEmpty;
-        NeighbourCount =
-            static_cast<std::int8_t>(NeighbourCount + live(c - 1, r - 1) + live(c, r - 1) +
-                                     live(c + 1, r - 1) + live(c - 1, r) + live(c + 1, r) +
-                                     live(c - 1, r + 1) + live(c, r + 1) + live(c + 1, r + 1));
-        if (empty & (NeighbourCount == 3))
-            StringGrid1->setCode(c, r, StringGrid::CodeBirth);
-        NeighbourCount = 0;
-    });
+    Board(StringGrid1->store()).markBirths(LastCol, LastRow);
+    sweptTo(LastCol - 1, LastRow - 1);
 }
 
 void TForm1::MarkDeaths()
 {
-    const StringGrid &g = *StringGrid1;
-    // A cell already marked to die was alive in this generation and still counts.
-    const auto live = [&](int col, int row) {
-        const StringGrid::Code code = g.code(col, row);
-        return (code == StringGrid::CodeLive) | (code == StringGrid::CodeDeath);
-    };
     NeighbourCount = 0;
-    sweep(LastCol, LastRow, [&](int c, int r) {
-        if (g.code(c, r) == StringGrid::CodeLive) {
-            NeighbourCount =
-                static_cast<std::int8_t>(NeighbourCount + live(c - 1, r - 1) + live(c, r - 1) +
-                                         live(c + 1, r - 1) + live(c - 1, r) + live(c + 1, r) +
-                                         live(c - 1, r + 1) + live(c, r + 1) + live(c + 1, r + 1));
-            if (NeighbourCount < 2 || NeighbourCount > 3)
-                StringGrid1->setCode(c, r, StringGrid::CodeDeath);
-        }
-        NeighbourCount = 0;
-    });
+    Board(StringGrid1->store()).markDeaths(LastCol, LastRow);
+    sweptTo(LastCol, LastRow);
 }
 
 void TForm1::CommitMarks()
 {
-    sweep(LastCol, LastRow, [this](int c, int r) {
-        const StringGrid::Code code = StringGrid1->code(c, r);
-        if (code == StringGrid::CodeBirth)
-            StringGrid1->setCode(c, r, StringGrid::CodeLive);
-        else if (code == StringGrid::CodeDeath)
-            StringGrid1->setCode(c, r, StringGrid::CodeEmpty);
-    });
+    Board(StringGrid1->store()).commitMarks(LastCol, LastRow);
+    sweptTo(LastCol, LastRow);
 }
 
 void TForm1::N8Click()
@@ -298,9 +276,10 @@ void TForm1::N8Click()
 
 void TForm1::N2Click()
 {
-    MarkBirths();
-    MarkDeaths();
-    CommitMarks();
+    // What MarkBirths, MarkDeaths and CommitMarks give in turn, in one pass over the board.
+    NeighbourCount = 0;
+    Board(StringGrid1->store()).step(LastCol, LastRow);
+    sweptTo(LastCol, LastRow);
     // The counter wraps past the largest 32-bit value, as two's complement arithmetic does.
     MoveCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(MoveCount) + 1u);
     StaticText1->setText(QString::number(MoveCount));
@@ -338,7 +317,7 @@ void TForm1::Button6Click()
         const int col = 1 + draw(LastCol - 1);
         const int row = 1 + draw(LastRow - 1);
         const int k = draw(4);
-        StringGrid1->setCode(col, row, k > 2 ? StringGrid::CodeLive : StringGrid::CodeEmpty);
+        Board(StringGrid1->store()).rewrite(col, row, k > 2);
     }
 }
 
@@ -376,7 +355,7 @@ void TForm1::N5Click()
 {
     if (confirmBox(QStringLiteral("Хотите очистить память?"), this) != QMessageBox::Yes)
         return;
-    const QString empty = StringGrid::codeText(StringGrid::CodeEmpty);
+    const QString empty = cellText(CellEmpty);
     for (auto &column : Memory)
         column.fill(empty);
 }

@@ -17,8 +17,8 @@ class QPushButton;
 class StringGrid;
 
 // The main window: the board grid, the tool strip with the move counter and the command
-// buttons, and the menu. The board lives in the grid's cells alone; the routines below sweep
-// them through the grid, one cell at a time.
+// buttons, and the menu. The board lives in the grid's cells alone; the board routines run the
+// engine's Board on the grid's cell store.
 class TForm1 : public QMainWindow
 {
     Q_OBJECT
@@ -95,6 +95,10 @@ private:
     void MarkDeaths();
     void CommitMarks();
     void ClearBoard();
+
+    // Leaves in CurCol and CurRow what a sweep of columns 1..lastCol and rows 1..lastRow leaves:
+    // the last cell it visited.
+    void sweptTo(int lastCol, int lastRow);
 
     // Visits columns 1..lastCol (outer) and rows 1..lastRow (inner), each from 1, with
     // CurCol/CurRow holding the cell visited. The counters are ints so that no bound can overflow

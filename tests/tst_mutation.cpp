@@ -96,8 +96,8 @@ struct Board
         Rewrites changes;
         for (int c = 0; c <= lastCol() + 1; ++c) {
             for (int r = 0; r <= lastRow() + 1; ++r) {
-                const StringGrid::Code code = grid.code(c, r);
-                if (code == StringGrid::CodeLive || code == StringGrid::CodeEmpty) {
+                const CellCode code = grid.store().code(c, r);
+                if (code == CellLive || code == CellEmpty) {
                     changes[{c, r}] = grid.cell(c, r);
                     grid.setCell(c, r, filler(c, r));
                 }

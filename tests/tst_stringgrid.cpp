@@ -44,8 +44,6 @@ class TestStringGrid : public QObject
     Q_OBJECT
 private slots:
     void storageIsApartFromExtent();
-    void codes_data();
-    void codes();
     void moves_data();
     void moves();
     void headerDrag_data();
@@ -79,8 +77,8 @@ void TestStringGrid::storageIsApartFromExtent()
         grid.setCell(c.col, c.row, c.text);
     for (const auto &c : cells)
         QCOMPARE(grid.cell(c.col, c.row), c.text);
-    QCOMPARE(grid.code(128, 3), StringGrid::CodeBirth);
-    QCOMPARE(grid.code(5000, 70000), StringGrid::CodeOther);
+    QCOMPARE(grid.store().code(128, 3), CellBirth);
+    QCOMPARE(grid.store().code(5000, 70000), CellOther);
 
     // Shrinking deletes nothing; growing shows the same texts again.
     grid.setCell(20, 20, QStringLiteral("kept"));
@@ -95,43 +93,11 @@ void TestStringGrid::storageIsApartFromExtent()
     // Negative indexes are never stored.
     grid.setCell(-1, 2, QStringLiteral("X"));
     QCOMPARE(grid.cell(-1, 2), QString());
-    QCOMPARE(grid.code(-1, 2), StringGrid::CodeOther);
+    QCOMPARE(grid.store().code(-1, 2), CellOther);
 
     // Overwriting a far cell with the empty text reads back as never written.
     grid.setCell(5000, 70000, QString());
     QCOMPARE(grid.cell(5000, 70000), QString());
-}
-
-void TestStringGrid::codes_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("code");
-    QTest::newRow("X") << "X" << int(StringGrid::CodeLive);
-    QTest::newRow("space") << " " << int(StringGrid::CodeEmpty);
-    QTest::newRow("L") << "L" << int(StringGrid::CodeBirth);
-    QTest::newRow("M") << "M" << int(StringGrid::CodeDeath);
-    QTest::newRow("empty text") << "" << int(StringGrid::CodeOther);
-    QTest::newRow("lower-case x") << "x" << int(StringGrid::CodeOther);
-    QTest::newRow("Cyrillic Kha") << QStringLiteral("Х") << int(StringGrid::CodeOther);
-    QTest::newRow("space before X") << " X" << int(StringGrid::CodeOther);
-    QTest::newRow("space after X") << "X " << int(StringGrid::CodeOther);
-    QTest::newRow("two spaces") << "  " << int(StringGrid::CodeOther);
-    QTest::newRow("XX") << "XX" << int(StringGrid::CodeOther);
-    QTest::newRow("lower-case l") << "l" << int(StringGrid::CodeOther);
-}
-
-void TestStringGrid::codes()
-{
-    QFETCH(QString, text);
-    QFETCH(int, code);
-    StringGrid grid;
-    grid.setCell(4, 4, text);
-    QCOMPARE(int(grid.code(4, 4)), code);
-    QCOMPARE(grid.cell(4, 4), text);
-    if (code != StringGrid::CodeOther) {
-        grid.setCode(5, 5, StringGrid::Code(code));
-        QCOMPARE(grid.cell(5, 5), text);
-    }
 }
 
 void TestStringGrid::moves_data()
@@ -390,7 +356,7 @@ void TestStringGrid::commandWritesOpenCell()
     f.grid->setCell(5, 5, QStringLiteral("M"));
     QVERIFY(f.grid->isEditing());
     QCOMPARE(f.grid->editor()->text(), QStringLiteral("M"));
-    f.grid->setCode(5, 5, StringGrid::CodeEmpty);
+    f.grid->store().setCode(5, 5, CellEmpty);
     QCOMPARE(f.grid->editor()->text(), QStringLiteral(" "));
     QCOMPARE(f.grid->cell(5, 5), QStringLiteral(" "));
 }
@@ -467,15 +433,15 @@ void TestStringGrid::writesRepaintOnceAfterReturn()
     counter.reset();
     for (int c = 1; c <= 100; ++c)
         for (int r = 1; r <= 100; ++r)
-            f.grid->setCode(c, r, (c + r) % 3 ? StringGrid::CodeEmpty : StringGrid::CodeLive);
+            f.grid->store().setCode(c, r, (c + r) % 3 ? CellEmpty : CellLive);
     QCOMPARE(counter.paints, 0);
     QVERIFY(counter.settle());
     QCOMPARE(counter.paints, 1);
 
     // Only the area that changed is repainted.
     counter.reset();
-    f.grid->setCode(2, 3, StringGrid::CodeBirth);
-    f.grid->setCode(3, 3, StringGrid::CodeBirth);
+    f.grid->store().setCode(2, 3, CellBirth);
+    f.grid->store().setCode(3, 3, CellBirth);
     QVERIFY(counter.settle());
     QCOMPARE(counter.paints, 1);
     QVERIFY(counter.region.boundingRect().contains(f.grid->cellRect(2, 3)));
@@ -483,8 +449,8 @@ void TestStringGrid::writesRepaintOnceAfterReturn()
 
     // Two distant changes repaint two cells, not the area between them.
     counter.reset();
-    f.grid->setCode(2, 2, StringGrid::CodeLive);
-    f.grid->setCode(15, 13, StringGrid::CodeLive);
+    f.grid->store().setCode(2, 2, CellLive);
+    f.grid->store().setCode(15, 13, CellLive);
     QVERIFY(counter.settle());
     QCOMPARE(counter.paints, 1);
     QVERIFY(counter.region.contains(f.grid->cellRect(15, 13)));
@@ -493,7 +459,7 @@ void TestStringGrid::writesRepaintOnceAfterReturn()
 
     // Writing the text a cell already holds repaints nothing.
     counter.reset();
-    f.grid->setCode(2, 3, StringGrid::CodeBirth);
+    f.grid->store().setCode(2, 3, CellBirth);
     f.grid->setCell(15, 13, QStringLiteral("X"));
     QVERIFY(counter.settle());
     QCOMPARE(counter.paints, 0);

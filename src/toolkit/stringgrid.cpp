@@ -3,10 +3,13 @@
 #include "toolkit/graphics.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPaintEngine>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -16,18 +19,6 @@
 
 namespace {
 constexpr QRgb GridLineColor = qRgb(192, 192, 192);
-
-// Where a row or column at `index` ends up when the one at `from` moves to `to`.
-int movedIndex(int index, int from, int to)
-{
-    if (index == from)
-        return to;
-    if (from < to && index > from && index <= to)
-        return index - 1;
-    if (from > to && index >= to && index < from)
-        return index + 1;
-    return index;
-}
 
 bool isPrintableKey(const QKeyEvent *event)
 {
@@ -41,10 +32,9 @@ bool isPrintableKey(const QKeyEvent *event)
 }
 } // namespace
 
-StringGrid::StringGrid(QWidget *parent)
-    : QAbstractScrollArea(parent), m_texts(DenseSize * DenseSize),
-      m_codes(DenseSize * DenseSize, CodeOther)
+StringGrid::StringGrid(QWidget *parent) : QAbstractScrollArea(parent)
 {
+    m_store.setChangeHandler([this](const QRect &cells) { cellsChanged(cells); });
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -61,74 +51,26 @@ StringGrid::StringGrid(QWidget *parent)
 StringGrid::~StringGrid() = default;
 
 // ---------------------------------------------------------------------------------------------
-// Cell store
+// Changed cells
 
-StringGrid::Code StringGrid::codeOf(const QString &text)
+void StringGrid::cellsChanged(const QRect &cells)
 {
-    if (text.size() != 1)
-        return CodeOther;
-    switch (text.front().unicode()) {
-    case 'X':
-        return CodeLive;
-    case ' ':
-        return CodeEmpty;
-    case 'L':
-        return CodeBirth;
-    case 'M':
-        return CodeDeath;
-    default:
-        return CodeOther;
-    }
-}
-
-QString StringGrid::cell(int col, int row) const
-{
-    if (col < 0 || row < 0)
-        return QString();
-    if (col < DenseSize && row < DenseSize)
-        return m_texts[denseIndex(col, row)];
-    return m_sparse.value(sparseKey(col, row));
-}
-
-void StringGrid::setCell(int col, int row, const QString &text)
-{
-    store(col, row, text, codeOf(text));
-}
-
-// The literals share their data, so storing a code allocates nothing.
-const QString StringGrid::s_codeTexts[5] = {QString(), QStringLiteral("X"), QStringLiteral(" "),
-                                            QStringLiteral("L"), QStringLiteral("M")};
-
-void StringGrid::store(int col, int row, const QString &text, Code code)
-{
-    if (col < 0 || row < 0)
+    if (!cells.intersects(QRect(0, 0, m_colCount, m_rowCount)))
         return;
-    if (col < DenseSize && row < DenseSize) {
-        const int i = denseIndex(col, row);
-        if (m_codes[i] == code && (code != CodeOther || m_texts[i] == text))
-            return;
-        m_texts[i] = text;
-        m_codes[i] = code;
-    } else {
-        const quint64 key = sparseKey(col, row);
-        if (text.isEmpty()) {
-            if (m_sparse.remove(key) == 0)
-                return;
-        } else {
-            auto it = m_sparse.find(key);
-            if (it != m_sparse.end() && *it == text)
-                return;
-            m_sparse.insert(key, text);
-        }
+    // The open editor shows what the cell holds, at once.
+    if (cells.contains(m_curCol, m_curRow) && isEditing())
+        syncEditor();
+    if (!m_flushPending) {
+        m_flushPending = true;
+        scheduleFlush();
     }
-    cellChanged(col, row);
 }
 
 void StringGrid::syncEditor()
 {
     if (!isEditing())
         return;
-    const QString text = cell(m_curCol, m_curRow);
+    const QString text = m_store.text(m_curCol, m_curRow);
     if (m_editor->text() != text) {
         m_settingEditorText = true;
         m_editor->setText(text);
@@ -143,29 +85,83 @@ void StringGrid::scheduleFlush()
 
 void StringGrid::flushDirty()
 {
-    const int count = m_dirtyCount;
-    m_dirtyCount = 0;
-    if (count == 0)
+    m_flushPending = false;
+    const CellChanges &changes = m_store.changes();
+    if (changes.isEmpty())
         return;
-    // A few scattered cells repaint one by one; many repaint their bounding rectangle, which
-    // paints faster than a region of many pieces.
-    QRegion region;
-    if (count <= DirtyListSize) {
-        for (int i = 0; i < count; ++i)
-            region += cellRect(m_dirtyCells[i].first, m_dirtyCells[i].second);
-    } else {
-        const int pitchX = m_colWidth + 1;
-        const int pitchY = m_rowHeight + 1;
-        auto spanX = [&](int col) { return col == 0 ? 0 : pitchX * (1 + col - leftCol()); };
-        auto spanY = [&](int row) { return row == 0 ? 0 : pitchY * (1 + row - topRow()); };
-        const int x0 = spanX(std::max(m_dirtyColLo, m_dirtyColLo == 0 ? 0 : leftCol()));
-        const int y0 = spanY(std::max(m_dirtyRowLo, m_dirtyRowLo == 0 ? 0 : topRow()));
-        const int x1 = spanX(m_dirtyColHi) + m_colWidth;
-        const int y1 = spanY(m_dirtyRowHi) + m_rowHeight;
-        region = QRect(QPoint(x0, y0), QPoint(x1, y1)) & viewport()->rect();
+    if (!viewport()->isVisible() || !viewport()->updatesEnabled()) {
+        // Nothing gets painted now; whatever paints next paints whole.
+        m_store.clearChanges();
+        m_unpainted.clear();
+        m_cellsArea = QRegion();
+        m_allStale = true;
+        return;
     }
-    if (!region.isEmpty())
-        viewport()->update(region);
+    // Cells beyond the dense part of the store are known by their bounding rectangle only.
+    const bool far = !changes.farBounds().isEmpty();
+    QRegion area = changedArea(changes);
+    m_unpainted.merge(changes);
+    m_store.clearChanges();
+    if (far) {
+        repaintAll();
+        return;
+    }
+    if (area.isEmpty())
+        return;
+    m_cellsArea += area;
+    // A region of many pieces costs more to paint and to flush than its bounding rectangle.
+    if (m_cellsArea.rectCount() > FewCells) {
+        m_cellsArea = m_cellsArea.boundingRect();
+        area = m_cellsArea;
+    }
+    viewport()->update(area);
+}
+
+// The viewport area of the changed cells that are shown: the cells one by one when there are a
+// few, else their bounding rectangle.
+QRegion StringGrid::changedArea(const CellChanges &changes) const
+{
+    const Shown s = shown();
+    const QRect bounds = changes.bounds();
+    // Shown rows of the dense part: the header row and top..top+rows-1.
+    const int lastRow = std::min(s.top + s.rows - 1, DenseSize - 1);
+    const RowBits shownRows = 1 | (rowsThrough(lastRow) & ~rowsThrough(s.top - 1));
+    QRegion few;
+    int count = 0;
+    int colLo = INT_MAX, colHi = -1, rowLo = INT_MAX, rowHi = -1;
+    const auto visit = [&](int col) {
+        const RowBits rows = changes.rows(col) & shownRows;
+        if (!rows)
+            return;
+        colLo = std::min(colLo, col);
+        colHi = std::max(colHi, col);
+        rowLo = std::min(rowLo, lowestRow(rows));
+        rowHi = std::max(rowHi, highestRow(rows));
+        if (count <= FewCells) {
+            forEachRow(rows, [&](int row) {
+                if (++count <= FewCells)
+                    few += QRect(cellOrigin(col, row, s), QSize(m_colWidth, m_rowHeight));
+            });
+        }
+    };
+    if (bounds.left() == 0)
+        visit(0);
+    const int lastCol = std::min({s.left + s.cols - 1, bounds.right(), DenseSize - 1});
+    for (int c = std::max(s.left, bounds.left()); c <= lastCol; ++c)
+        visit(c);
+    if (colHi < 0)
+        return QRegion();
+    if (count <= FewCells)
+        return few & viewport()->rect();
+    const QPoint topLeft = cellOrigin(colLo, rowLo, s);
+    const QPoint bottomRight = cellOrigin(colHi, rowHi, s) + QPoint(m_colWidth, m_rowHeight);
+    return QRect(topLeft, bottomRight - QPoint(1, 1)) & viewport()->rect();
+}
+
+void StringGrid::repaintAll()
+{
+    m_allStale = true;
+    viewport()->update();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -184,7 +180,7 @@ void StringGrid::setColCount(int count)
     updateScrollBars();
     ensureVisible(m_curCol, m_curRow);
     placeEditor();
-    viewport()->update();
+    repaintAll();
 }
 
 void StringGrid::setRowCount(int count)
@@ -200,7 +196,7 @@ void StringGrid::setRowCount(int count)
     updateScrollBars();
     ensureVisible(m_curCol, m_curRow);
     placeEditor();
-    viewport()->update();
+    repaintAll();
 }
 
 void StringGrid::setDefaultColWidth(int width)
@@ -289,10 +285,12 @@ void StringGrid::invalidateLook()
     for (QPixmap &p : m_codeGlyphs)
         p = QPixmap();
     m_glyphs.clear();
+    m_furniture = QPixmap();
+    m_furnitureKey = FurnitureKey();
     styleEditor();
     updateScrollBars();
     placeEditor();
-    viewport()->update();
+    repaintAll();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -410,17 +408,68 @@ void StringGrid::resizeEvent(QResizeEvent *event)
 void StringGrid::scrollContentsBy(int, int)
 {
     placeEditor();
-    viewport()->update();
+    repaintAll();
+}
+
+bool StringGrid::viewportEvent(QEvent *event)
+{
+    switch (event->type()) {
+    // Qt repaints the viewport for these itself, and none of its repaints may be taken for a
+    // paint of changed cells.
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::PaletteChange:
+    case QEvent::StyleChange:
+    case QEvent::FontChange:
+    case QEvent::EnabledChange:
+    case QEvent::LayoutDirectionChange:
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate:
+    case QEvent::ScreenChangeInternal:
+        m_allStale = true;
+        break;
+    default:
+        break;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
 }
 
 // ---------------------------------------------------------------------------------------------
-// Painting: one background fill, the header strips, long grid lines, then a cached image for
-// each cell whose text shows anything.
+// Painting. The furniture (cell colour, header strips, grid lines) is one cached image of the
+// viewport; over it go a cached glyph image for each cell whose text shows anything, the current
+// cell's look and, while a header is dragged, the drop mark.
 
-const QPixmap &StringGrid::glyph(Code code, const QString &text)
+StringGrid::Shown StringGrid::shown() const
+{
+    Shown s;
+    s.left = leftCol();
+    s.top = topRow();
+    const int pitchX = m_colWidth + 1;
+    const int pitchY = m_rowHeight + 1;
+    const int vw = viewport()->width();
+    const int vh = viewport()->height();
+    s.cols = std::max(0, std::min(m_colCount - s.left, (vw - pitchX) / pitchX + 1));
+    s.rows = std::max(0, std::min(m_rowCount - s.top, (vh - pitchY) / pitchY + 1));
+    s.right = std::min(vw, pitchX * (1 + s.cols));
+    s.bottom = std::min(vh, pitchY * (1 + s.rows));
+    return s;
+}
+
+StringGrid::PaintContext StringGrid::paintContext() const
+{
+    PaintContext ctx;
+    ctx.shown = shown();
+    ctx.active = hasFocus() || (m_editor && m_editor->hasFocus());
+    ctx.editing = isEditing();
+    ctx.cellColor = palette().color(QPalette::Base);
+    ctx.fixedColor = Colors::clBtnFace();
+    return ctx;
+}
+
+const QPixmap &StringGrid::glyph(CellCode code, const QString &text)
 {
     QPixmap *slot = nullptr;
-    if (code != CodeOther) {
+    if (code != CellOther) {
         slot = &m_codeGlyphs[code];
     } else {
         if (m_glyphs.size() > 4096)
@@ -447,183 +496,210 @@ const QPixmap &StringGrid::glyph(Code code, const QString &text)
     return *slot;
 }
 
+const QPixmap &StringGrid::furniture(const PaintContext &ctx)
+{
+    const Shown &s = ctx.shown;
+    const FurnitureKey key{viewport()->size(),
+                           m_colWidth,
+                           m_rowHeight,
+                           s.cols,
+                           s.rows,
+                           ctx.cellColor.rgba(),
+                           ctx.fixedColor.rgba(),
+                           devicePixelRatioF()};
+    if (key == m_furnitureKey && !m_furniture.isNull())
+        return m_furniture;
+    m_furnitureKey = key;
+    const int cw = m_colWidth;
+    const int rh = m_rowHeight;
+    m_furniture = QPixmap(key.size.expandedTo(QSize(1, 1)) * key.dpr);
+    m_furniture.setDevicePixelRatio(key.dpr);
+    QPainter p(&m_furniture);
+    p.fillRect(QRect(QPoint(), key.size), ctx.cellColor);
+    p.fillRect(QRect(0, 0, std::min(cw + 1, s.right), s.bottom), ctx.fixedColor);
+    p.fillRect(QRect(0, 0, s.right, std::min(rh + 1, s.bottom)), ctx.fixedColor);
+    // Grid lines as one-pixel rectangles: the raster engine fills those span by span, where a
+    // pen would stroke a vertical line one pixel at a time.
+    const QColor lineColor(GridLineColor);
+    for (int i = 0; i < s.cols; ++i)
+        p.fillRect(QRect((cw + 1) * (1 + i) + cw, rh + 1, 1, s.bottom - 1 - rh), lineColor);
+    for (int j = 0; j < s.rows; ++j)
+        p.fillRect(QRect(cw + 1, (rh + 1) * (1 + j) + rh, s.right - 1 - cw, 1), lineColor);
+    return m_furniture;
+}
+
+// Whether this paint goes into the window's backing store, which keeps what earlier paints left
+// there; render() and grab() paint into an image of their own.
+bool StringGrid::paintsOnScreen(QPainter &p) const
+{
+    QBackingStore *store = window()->backingStore();
+    return store && p.paintEngine() && p.paintEngine()->paintDevice() == store->paintDevice();
+}
+
+// The part of a paint's region that has to be painted whole.
+QRegion StringGrid::staleArea(const QRegion &region) const
+{
+    // A resized window has a new backing store; the drop mark crosses cells.
+    if (m_allStale || m_drag != Drag::None || window()->size() != m_paintedWindowSize)
+        return region;
+    return region - m_cellsArea;
+}
+
+void StringGrid::screenPainted(const QRegion &region)
+{
+    m_cellsArea -= region;
+    if (m_cellsArea.isEmpty())
+        m_unpainted.clear();
+    if ((QRegion(viewport()->rect()) - region).isEmpty())
+        m_allStale = false;
+    m_paintedWindowSize = window()->size();
+}
+
 void StringGrid::paintEvent(QPaintEvent *event)
 {
     QPainter p(viewport());
+    const PaintContext ctx = paintContext();
     const QRegion &region = event->region();
+    if (!paintsOnScreen(p)) {
+        paintWhole(p, region, ctx);
+        return;
+    }
+    const QRegion stale = staleArea(region);
+    paintWhole(p, stale, ctx);
+    if (stale != region)
+        paintChangedCells(p, ctx);
+    screenPainted(region);
+}
+
+void StringGrid::paintWhole(QPainter &p, const QRegion &region, const PaintContext &ctx)
+{
     if (region.rectCount() <= 1) {
-        paintArea(p, event->rect());
+        if (!region.isEmpty())
+            paintArea(p, region.boundingRect(), ctx);
         return;
     }
     for (const QRect &r : region) {
         p.setClipRect(r);
-        paintArea(p, r);
+        paintArea(p, r, ctx);
     }
+    p.setClipping(false);
 }
 
-void StringGrid::paintArea(QPainter &p, const QRect &area)
+void StringGrid::paintArea(QPainter &p, const QRect &area, const PaintContext &ctx)
 {
-    const int cw = m_colWidth;
-    const int rh = m_rowHeight;
-    const int left = leftCol();
-    const int top = topRow();
-    const int vw = viewport()->width();
-    const int vh = viewport()->height();
-
-    // Columns and rows shown, in viewport pixels.
-    const int shownCols = std::max(0, std::min(m_colCount - left, (vw - (cw + 1)) / (cw + 1) + 1));
-    const int shownRows = std::max(0, std::min(m_rowCount - top, (vh - (rh + 1)) / (rh + 1) + 1));
-    const int right = std::min(vw, (cw + 1) * (1 + shownCols));
-    const int bottom = std::min(vh, (rh + 1) * (1 + shownRows));
-
-    p.fillRect(area, palette().color(QPalette::Base));
-    const QColor fixedColor = Colors::clBtnFace();
-    p.fillRect(QRect(0, 0, std::min(cw + 1, right), bottom), fixedColor);
-    p.fillRect(QRect(0, 0, right, std::min(rh + 1, bottom)), fixedColor);
-
-    // Grid lines as one-pixel rectangles: the raster engine fills those span by span, where a
-    // pen would stroke a vertical line one pixel at a time.
-    const QColor lineColor(GridLineColor);
-    for (int i = 0; i < shownCols; ++i) {
-        const int x = (cw + 1) * (1 + i) + cw;
-        if (x >= area.left() && x <= area.right())
-            p.fillRect(QRect(x, rh + 1, 1, bottom - 1 - rh), lineColor);
-    }
-    for (int j = 0; j < shownRows; ++j) {
-        const int y = (rh + 1) * (1 + j) + rh;
-        if (y >= area.top() && y <= area.bottom())
-            p.fillRect(QRect(cw + 1, y, right - 1 - cw, 1), lineColor);
-    }
-
-    const bool editing = isEditing();
-    const bool active = hasFocus() || (m_editor && m_editor->hasFocus());
-    auto paintCell = [&](int col, int row, const QRect &r) {
-        if (!r.intersects(area))
-            return;
-        const bool current = col == m_curCol && row == m_curRow;
-        if (current && !active && !editing) {
-            p.fillRect(r, palette().color(QPalette::Highlight));
-            p.save();
-            p.setClipRect(r);
-            p.setFont(cellFont());
-            p.setPen(palette().color(QPalette::HighlightedText));
-            p.drawText(r.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                       cell(col, row).left(std::max(cw, 8) * 2));
-            p.restore();
-            return;
+    p.drawPixmap(area.topLeft(), furniture(ctx), area);
+    const Shown &s = ctx.shown;
+    const int pitchX = m_colWidth + 1;
+    const int pitchY = m_rowHeight + 1;
+    // Shown columns and rows that meet the area; index 0 is the header.
+    const int i0 = std::max(0, area.left() / pitchX - 1);
+    const int i1 = std::min(s.cols, area.right() / pitchX);
+    const int j0 = std::max(0, area.top() / pitchY - 1);
+    const int j1 = std::min(s.rows, area.bottom() / pitchY);
+    for (int i = i0; i <= i1; ++i) {
+        const int col = i == 0 ? 0 : s.left + i - 1;
+        for (int j = j0; j <= j1; ++j) {
+            const int row = j == 0 ? 0 : s.top + j - 1;
+            const QRect r(pitchX * i, pitchY * j, m_colWidth, m_rowHeight);
+            if (r.intersects(area))
+                paintCell(p, col, row, r, ctx, true);
         }
-        const Code code = this->code(col, row);
-        if (code == CodeEmpty)
-            return;
-        if (code == CodeOther) {
-            const QString text = cell(col, row);
-            if (text.isEmpty())
-                return;
-            p.drawPixmap(r.topLeft(), glyph(CodeOther, text));
-        } else {
-            p.drawPixmap(r.topLeft(), glyph(code, codeText(code)));
-        }
+    }
+    paintDragMark(p, s);
+}
+
+// The cells the store reported changed, each painted whole over what the backing store holds.
+void StringGrid::paintChangedCells(QPainter &p, const PaintContext &ctx)
+{
+    const Shown &s = ctx.shown;
+    const QRect bounds = m_unpainted.bounds();
+    if (bounds.isEmpty())
+        return;
+    const int lastRow = std::min(s.top + s.rows - 1, DenseSize - 1);
+    const RowBits shownRows = 1 | (rowsThrough(lastRow) & ~rowsThrough(s.top - 1));
+    const auto paintColumn = [&](int col) {
+        forEachRow(m_unpainted.rows(col) & shownRows, [&](int row) {
+            paintCell(p, col, row, QRect(cellOrigin(col, row, s), QSize(m_colWidth, m_rowHeight)),
+                      ctx, false);
+        });
     };
+    if (bounds.left() == 0)
+        paintColumn(0);
+    const int lastCol = std::min({s.left + s.cols - 1, bounds.right(), DenseSize - 1});
+    for (int c = std::max(s.left, bounds.left()); c <= lastCol; ++c)
+        paintColumn(c);
+}
 
-    // Visible range of cells that meet the painted area.
-    const int c0 = std::max(0, area.left() / (cw + 1) - 1);
-    const int c1 = std::min(shownCols, area.right() / (cw + 1));
-    const int r0 = std::max(0, area.top() / (rh + 1) - 1);
-    const int r1 = std::min(shownRows, area.bottom() / (rh + 1));
-    for (int i = c0; i <= c1; ++i) {
-        const int col = i == 0 ? 0 : left + i - 1;
-        if (col >= m_colCount)
-            break;
-        const int x = (cw + 1) * i;
-        for (int j = r0; j <= r1; ++j) {
-            const int row = j == 0 ? 0 : top + j - 1;
-            if (row >= m_rowCount)
-                break;
-            paintCell(col, row, QRect(x, (rh + 1) * j, cw, rh));
-        }
+// One cell, whole: `onFurniture` says the furniture under it is painted already.
+void StringGrid::paintCell(QPainter &p, int col, int row, const QRect &r, const PaintContext &ctx,
+                           bool onFurniture)
+{
+    const bool current = col == m_curCol && row == m_curRow;
+    if (current && !ctx.active && !ctx.editing) {
+        paintCurrentHighlighted(p, col, row, r);
+        return;
     }
-
+    const CellCode code = m_store.code(col, row);
+    const QString text = code == CellOther ? m_store.text(col, row) : QString();
+    if (code == CellEmpty || (code == CellOther && text.isEmpty())) {
+        if (!onFurniture)
+            p.fillRect(r, col == 0 || row == 0 ? ctx.fixedColor : ctx.cellColor);
+    } else {
+        p.drawPixmap(r.topLeft(), glyph(code, code == CellOther ? text : cellText(code)));
+    }
     // The current cell of the focused grid carries a dotted frame, whatever its text.
-    if (active && !editing) {
-        const QRect r = cellRect(m_curCol, m_curRow);
-        if (!r.isEmpty() && r.intersects(area)) {
-            p.setPen(QPen(palette().color(QPalette::WindowText), 1, Qt::DotLine));
-            p.setBrush(Qt::NoBrush);
-            p.drawRect(r.adjusted(0, 0, -1, -1));
-        }
-    }
-
-    if (m_drag != Drag::None) {
-        p.setPen(QPen(palette().color(QPalette::Highlight), 2));
-        if (m_drag == Drag::Row) {
-            const QRect r = cellRect(0, m_dragTo);
-            if (!r.isEmpty()) {
-                const int y = m_dragTo > m_dragFrom ? r.bottom() + 1 : r.top();
-                p.drawLine(0, y, right, y);
-            }
-        } else {
-            const QRect r = cellRect(m_dragTo, 0);
-            if (!r.isEmpty()) {
-                const int x = m_dragTo > m_dragFrom ? r.right() + 1 : r.left();
-                p.drawLine(x, 0, x, bottom);
-            }
-        }
+    if (current && ctx.active && !ctx.editing) {
+        p.setPen(QPen(palette().color(QPalette::WindowText), 1, Qt::DotLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(r.adjusted(0, 0, -1, -1));
     }
 }
 
+// The current cell of a grid without the focus: highlighted, its text drawn afresh.
+void StringGrid::paintCurrentHighlighted(QPainter &p, int col, int row, const QRect &r)
+{
+    p.fillRect(r, palette().color(QPalette::Highlight));
+    p.save();
+    p.setClipRect(r);
+    p.setFont(cellFont());
+    p.setPen(palette().color(QPalette::HighlightedText));
+    p.drawText(r.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+               m_store.text(col, row).left(std::max(m_colWidth, 8) * 2));
+    p.restore();
+}
+
+void StringGrid::paintDragMark(QPainter &p, const Shown &s)
+{
+    if (m_drag == Drag::None)
+        return;
+    p.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    if (m_drag == Drag::Row) {
+        const QRect r = cellRect(0, m_dragTo);
+        if (!r.isEmpty()) {
+            const int y = m_dragTo > m_dragFrom ? r.bottom() + 1 : r.top();
+            p.drawLine(0, y, s.right, y);
+        }
+    } else {
+        const QRect r = cellRect(m_dragTo, 0);
+        if (!r.isEmpty()) {
+            const int x = m_dragTo > m_dragFrom ? r.right() + 1 : r.left();
+            p.drawLine(x, 0, x, s.bottom);
+        }
+    }
+}
 // ---------------------------------------------------------------------------------------------
-// Moving rows and columns. Every stored text in the moved range goes along, wherever it is
-// stored; a text outside the range stays where it is.
+// Moving rows and columns: the store moves the texts.
 
 void StringGrid::moveRow(int from, int to)
 {
-    moveLine(Qt::Horizontal, from, to);
+    m_store.moveRow(from, to);
+    repaintAll();
 }
 
 void StringGrid::moveColumn(int from, int to)
 {
-    moveLine(Qt::Vertical, from, to);
-}
-
-// A row runs horizontally, a column vertically; `from` and `to` index the lines across.
-void StringGrid::moveLine(Qt::Orientation line, int from, int to)
-{
-    if (from < 0 || to < 0 || from == to)
-        return;
-    const bool rows = line == Qt::Horizontal;
-    const int lo = std::min(from, to);
-    const int hi = std::max(from, to);
-    struct Moved
-    {
-        int col, row;
-        QString text;
-    };
-    std::vector<Moved> moved;
-    for (int a = lo; a <= std::min(hi, DenseSize - 1); ++a) {
-        for (int b = 0; b < DenseSize; ++b) {
-            const int col = rows ? b : a;
-            const int row = rows ? a : b;
-            const QString &text = m_texts[denseIndex(col, row)];
-            if (!text.isEmpty())
-                moved.push_back({col, row, text});
-        }
-    }
-    for (auto it = m_sparse.cbegin(); it != m_sparse.cend(); ++it) {
-        const int col = static_cast<int>(it.key() >> 32);
-        const int row = static_cast<int>(it.key() & 0xffffffffu);
-        const int index = rows ? row : col;
-        if (index >= lo && index <= hi)
-            moved.push_back({col, row, it.value()});
-    }
-    for (const Moved &m : moved)
-        store(m.col, m.row, QString(), CodeOther);
-    for (const Moved &m : moved) {
-        if (rows)
-            setCell(m.col, movedIndex(m.row, from, to), m.text);
-        else
-            setCell(movedIndex(m.col, from, to), m.row, m.text);
-    }
-    viewport()->update();
+    m_store.moveColumn(from, to);
+    repaintAll();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -640,7 +716,7 @@ void StringGrid::setCurrentCell(int col, int row)
     }
     ensureVisible(col, row);
     placeEditor();
-    viewport()->update();
+    repaintAll();
 }
 
 bool StringGrid::isEditing() const
@@ -653,7 +729,7 @@ void StringGrid::openEditor(EditorOpen mode)
     ensureVisible(m_curCol, m_curRow);
     ensureEditor();
     m_settingEditorText = true;
-    m_editor->setText(cell(m_curCol, m_curRow));
+    m_editor->setText(m_store.text(m_curCol, m_curRow));
     m_settingEditorText = false;
     placeEditor();
     m_editor->show();
@@ -662,7 +738,7 @@ void StringGrid::openEditor(EditorOpen mode)
         m_editor->selectAll();
     else
         m_editor->end(false);
-    viewport()->update();
+    repaintAll();
 }
 
 void StringGrid::closeEditor()
@@ -673,7 +749,7 @@ void StringGrid::closeEditor()
     m_editor->hide();
     if (hadFocus)
         setFocus(Qt::OtherFocusReason);
-    viewport()->update();
+    repaintAll();
 }
 
 void StringGrid::placeEditor()
@@ -692,7 +768,7 @@ void StringGrid::editorTextChanged(const QString &text)
     if (m_settingEditorText)
         return;
     // The cell holds exactly what has been typed so far.
-    setCell(m_curCol, m_curRow, text);
+    m_store.setText(m_curCol, m_curRow, text);
 }
 
 bool StringGrid::handleNavigationKey(QKeyEvent *event)
@@ -831,9 +907,13 @@ bool StringGrid::eventFilter(QObject *watched, QEvent *event)
         // A menu or a modal box takes the focus for a while; the editor stays open for them.
         if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
             closeEditor();
-        viewport()->update();
+        repaintAll();
     } else if (event->type() == QEvent::FocusIn) {
-        viewport()->update();
+        repaintAll();
+    } else if (event->type() == QEvent::Show || event->type() == QEvent::Hide ||
+               event->type() == QEvent::Move || event->type() == QEvent::Resize) {
+        // Qt repaints the cells the editor covered or uncovered.
+        m_allStale = true;
     }
     return QAbstractScrollArea::eventFilter(watched, event);
 }
@@ -841,13 +921,13 @@ bool StringGrid::eventFilter(QObject *watched, QEvent *event)
 void StringGrid::focusInEvent(QFocusEvent *event)
 {
     QAbstractScrollArea::focusInEvent(event);
-    viewport()->update();
+    repaintAll();
 }
 
 void StringGrid::focusOutEvent(QFocusEvent *event)
 {
     QAbstractScrollArea::focusOutEvent(event);
-    viewport()->update();
+    repaintAll();
 }
 
 bool StringGrid::focusNextPrevChild(bool next)
@@ -899,7 +979,7 @@ void StringGrid::mousePressEvent(QMouseEvent *event)
         closeEditor();
         m_drag = col == 0 ? Drag::Row : Drag::Column;
         m_dragFrom = m_dragTo = col == 0 ? row : col;
-        viewport()->update();
+        repaintAll();
         return;
     }
     if (col == m_curCol && row == m_curRow && !isEditing()) {
@@ -929,7 +1009,7 @@ void StringGrid::mouseMoveEvent(QMouseEvent *event)
             horizontalScrollBar()->setValue(horizontalScrollBar()->value() - 1);
     }
     m_dragTo = dropIndex(pos);
-    viewport()->update();
+    repaintAll();
 }
 
 void StringGrid::mouseReleaseEvent(QMouseEvent *event)
@@ -946,5 +1026,5 @@ void StringGrid::mouseReleaseEvent(QMouseEvent *event)
         else
             moveColumn(m_dragFrom, to);
     }
-    viewport()->update();
+    repaintAll();
 }

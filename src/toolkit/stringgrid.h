@@ -1,73 +1,45 @@
 #pragma once
 
+#include "engine/cellstore.h"
+
 #include <QAbstractScrollArea>
 #include <QColor>
 #include <QHash>
 #include <QPixmap>
+#include <QRegion>
 #include <QString>
 
-#include <algorithm>
 #include <array>
-#include <utility>
-#include <vector>
 
 class QLineEdit;
 class QPainter;
 
 // The board grid: a grid of text cells with one fixed header column and one fixed header row.
 //
-// The grid stores a text for every non-negative (column, row), whatever ColCount and RowCount are:
-// the shown extent only decides what is painted and what the user can reach. Alongside each text
-// the grid keeps its code (one of the four one-character board codes, or Other), so that the
-// board sweeps compare a byte instead of a string.
+// The grid's cells live in its CellStore, which holds a text for every non-negative (column, row),
+// whatever ColCount and RowCount are: the shown extent only decides what is painted and what the
+// user can reach. The board routines work on the store directly.
 //
-// Writes never repaint at once: a write inside the shown extent only widens a pending dirty
-// rectangle, painted when control returns to the event loop, so the intermediate texts of a
-// command are never shown.
+// Writes never repaint at once: the store records the changed cells, and once control returns to
+// the event loop the grid hands the paint system the area they take (the cells themselves when
+// there are a few, their bounding rectangle otherwise), so the intermediate texts of a command
+// are never shown. That paint draws only the changed cells over what the backing store already
+// holds; an expose, a scroll or any change of the look paints the area whole.
 class StringGrid : public QAbstractScrollArea
 {
     Q_OBJECT
 public:
-    enum Code : quint8
-    {
-        CodeOther = 0,
-        CodeLive,
-        CodeEmpty,
-        CodeBirth,
-        CodeDeath
-    };
-
     explicit StringGrid(QWidget *parent = nullptr);
     ~StringGrid() override;
 
     // Cell store. Negative indexes read as the empty text and are never written.
-    Q_INVOKABLE QString cell(int col, int row) const;
-    Q_INVOKABLE void setCell(int col, int row, const QString &text);
-
-    Code code(int col, int row) const
+    Q_INVOKABLE QString cell(int col, int row) const { return m_store.text(col, row); }
+    Q_INVOKABLE void setCell(int col, int row, const QString &text)
     {
-        if (inDense(col, row))
-            return static_cast<Code>(m_codes[denseIndex(col, row)]);
-        return codeOf(cell(col, row));
+        m_store.setText(col, row, text);
     }
-    // Inline for the board sweeps: a code written into the dense part costs a byte test, a shared
-    // literal and a note of the cell to repaint.
-    void setCode(int col, int row, Code code)
-    {
-        if (code != CodeOther && inDense(col, row)) {
-            const int i = denseIndex(col, row);
-            if (m_codes[i] == code)
-                return;
-            m_codes[i] = code;
-            m_texts[i] = s_codeTexts[code];
-            cellChanged(col, row);
-            return;
-        }
-        store(col, row, codeText(code), code);
-    }
-
-    static Code codeOf(const QString &text);
-    static const QString &codeText(Code code) { return s_codeTexts[code]; } // Other: empty
+    CellStore &store() { return m_store; }
+    const CellStore &store() const { return m_store; }
 
     int ColCount() const { return m_colCount; }
     void setColCount(int count);
@@ -114,6 +86,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -127,23 +100,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // Indexes 0..DenseSize-1 in both directions live in flat arrays (column-major); any other
-    // non-negative cell lives in a hash, so large indexes work without large allocations.
-    static const QString s_codeTexts[5]; // indexed by Code
-
-    static constexpr int DenseSize = 128;
-    static_assert((DenseSize & (DenseSize - 1)) == 0);
-    static int denseIndex(int col, int row) { return col * DenseSize + row; }
-    // Both indexes in 0..DenseSize-1 (DenseSize a power of two; a negative one fails too).
-    static bool inDense(int col, int row)
-    {
-        return static_cast<unsigned>(col | row) < static_cast<unsigned>(DenseSize);
-    }
-    static quint64 sparseKey(int col, int row)
-    {
-        return (static_cast<quint64>(static_cast<quint32>(col)) << 32) | static_cast<quint32>(row);
-    }
-
     enum class EditorOpen
     {
         SelectAll,
@@ -156,35 +112,51 @@ private:
         Column
     };
 
-    void store(int col, int row, const QString &text, Code code);
-    void moveLine(Qt::Orientation line, int from, int to);
-    // Notes a written cell: the open editor follows it, and the cell is repainted once control
-    // returns to the event loop.
-    void cellChanged(int col, int row)
-    {
-        if (col >= m_colCount || row >= m_rowCount)
-            return;
-        if (col == m_curCol && row == m_curRow)
-            syncEditor();
-        if (m_dirtyCount == 0) {
-            scheduleFlush();
-            m_dirtyColLo = m_dirtyColHi = col;
-            m_dirtyRowLo = m_dirtyRowHi = row;
-        } else {
-            m_dirtyColLo = std::min(m_dirtyColLo, col);
-            m_dirtyColHi = std::max(m_dirtyColHi, col);
-            m_dirtyRowLo = std::min(m_dirtyRowLo, row);
-            m_dirtyRowHi = std::max(m_dirtyRowHi, row);
-        }
-        if (m_dirtyCount < DirtyListSize)
-            m_dirtyCells[m_dirtyCount] = {col, row};
-        if (m_dirtyCount <= DirtyListSize)
-            ++m_dirtyCount;
-    }
+    // The store's report of changed cells.
+    void cellsChanged(const QRect &cells);
     void syncEditor();
     void scheduleFlush();
     void flushDirty();
-    void paintArea(QPainter &p, const QRect &area);
+    QRegion changedArea(const CellChanges &changes) const;
+    void repaintAll();
+
+    // Painting. A paint pass draws the areas that need it whole (paintWhole) and only the
+    // changed cells elsewhere (paintChangedCells).
+    struct Shown
+    {
+        int left = 1, top = 1;     // first scrollable column and row shown
+        int cols = 0, rows = 0;    // scrollable columns and rows shown, in part or whole
+        int right = 0, bottom = 0; // the viewport width and height the cells take
+    };
+    struct PaintContext
+    {
+        Shown shown;
+        bool active = false; // the grid or its editor has the focus
+        bool editing = false;
+        QColor cellColor;
+        QColor fixedColor;
+    };
+    Shown shown() const;
+    PaintContext paintContext() const;
+    bool paintsOnScreen(QPainter &p) const;
+    QRegion staleArea(const QRegion &region) const;
+    void screenPainted(const QRegion &region);
+    void paintWhole(QPainter &p, const QRegion &region, const PaintContext &ctx);
+    void paintArea(QPainter &p, const QRect &area, const PaintContext &ctx);
+    void paintChangedCells(QPainter &p, const PaintContext &ctx);
+    void paintCell(QPainter &p, int col, int row, const QRect &r, const PaintContext &ctx,
+                   bool onFurniture);
+    void paintCurrentHighlighted(QPainter &p, int col, int row, const QRect &r);
+    void paintDragMark(QPainter &p, const Shown &shown);
+    // The cell colour, the header strips and the grid lines of the whole viewport, drawn once
+    // per cell size, viewport size, shown extent and colours.
+    const QPixmap &furniture(const PaintContext &ctx);
+    // Viewport position of a shown cell's top-left corner.
+    QPoint cellOrigin(int col, int row, const Shown &shown) const
+    {
+        return QPoint(col == 0 ? 0 : (m_colWidth + 1) * (1 + col - shown.left),
+                      row == 0 ? 0 : (m_rowHeight + 1) * (1 + row - shown.top));
+    }
     void updateScrollBars();
     void ensureVisible(int col, int row);
     QLineEdit *ensureEditor();
@@ -198,13 +170,11 @@ private:
     int visibleRows() const;
     QFont cellFont() const;
     // The cached image of a text; `code` is the text's code, found by the caller already.
-    const QPixmap &glyph(Code code, const QString &text);
+    const QPixmap &glyph(CellCode code, const QString &text);
     void invalidateLook();
     int dropIndex(const QPoint &pos) const;
 
-    std::vector<QString> m_texts;
-    std::vector<quint8> m_codes;
-    QHash<quint64, QString> m_sparse;
+    CellStore m_store;
 
     int m_colCount = 5;
     int m_rowCount = 5;
@@ -220,15 +190,17 @@ private:
     QLineEdit *m_editor = nullptr;
     bool m_settingEditorText = false;
 
-    // Cells written since the last hand-over to the paint system: the first few one by one, and
-    // all of them as a range of indexes. A count above DirtyListSize means "use the range".
-    static constexpr int DirtyListSize = 32;
-    std::array<std::pair<int, int>, DirtyListSize> m_dirtyCells;
-    int m_dirtyCount = 0;
-    int m_dirtyColLo = 0;
-    int m_dirtyColHi = 0;
-    int m_dirtyRowLo = 0;
-    int m_dirtyRowHi = 0;
+    // Repaint bookkeeping. The store's changes move to m_unpainted when their area is handed to
+    // the paint system, which adds that area to m_cellsArea; a paint into the backing store draws
+    // only those cells there. Everything else it paints whole: areas Qt invalidated for its own
+    // reasons (an expose after a resize, a child moving), and the whole viewport while
+    // m_allStale says the look changed. Painting a cell that did not change is always right.
+    static constexpr int FewCells = 32; // up to this many changed cells are handed one by one
+    bool m_flushPending = false;
+    CellChanges m_unpainted;
+    QRegion m_cellsArea;
+    bool m_allStale = true;
+    QSize m_paintedWindowSize;
 
     Drag m_drag = Drag::None;
     int m_dragFrom = 0;
@@ -237,4 +209,16 @@ private:
     // One pre-rendered image per distinct text at the current cell size and font.
     std::array<QPixmap, 5> m_codeGlyphs;
     QHash<QString, QPixmap> m_glyphs;
+
+    struct FurnitureKey
+    {
+        QSize size;
+        int colWidth = -1, rowHeight = -1;
+        int cols = -1, rows = -1;
+        QRgb cellColor = 0, fixedColor = 0;
+        qreal dpr = 0;
+        bool operator==(const FurnitureKey &) const = default;
+    };
+    FurnitureKey m_furnitureKey;
+    QPixmap m_furniture;
 };

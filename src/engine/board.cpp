@@ -1,0 +1,253 @@
+#include "engine/board.h"
+
+#include "engine/cellstore.h"
+
+#include <QRect>
+
+namespace {
+// The sum of a column's rows r - 1, r and r + 1, for every row r at once, in two bit planes.
+struct ColumnSum
+{
+    RowBits lo, hi;
+};
+
+// `below` is the bit of row DenseSize, the row under the dense part.
+ColumnSum columnSum(RowBits v, bool below)
+{
+    const RowBits up = v << 1; // bit r: row r - 1
+    const RowBits down = (v >> 1) | (RowBits(below) << (DenseSize - 1));
+    const RowBits x = up ^ v;
+    return {x ^ down, (up & v) | (x & down)};
+}
+
+// The rows of the centre column whose 3 x 3 block, the cell itself included, holds 3, or 3 or
+// 4, counted cells.
+struct BlockSums
+{
+    RowBits three, threeOrFour;
+};
+
+BlockSums blockSums(const ColumnSum &a, const ColumnSum &b, const ColumnSum &c)
+{
+    // sum = l0 + 2 (l1 + h0) + 4 h1 = l0 + 2 t0 + 4 (t1 + h1), at most 9
+    const RowBits loX = a.lo ^ b.lo;
+    const RowBits l0 = loX ^ c.lo;
+    const RowBits l1 = (a.lo & b.lo) | (loX & c.lo);
+    const RowBits hiX = a.hi ^ b.hi;
+    const RowBits h0 = hiX ^ c.hi;
+    const RowBits h1 = (a.hi & b.hi) | (hiX & c.hi);
+    const RowBits t0 = l1 ^ h0;
+    const RowBits t1 = l1 & h0;
+    const RowBits three = l0 & t0 & ~(t1 | h1);
+    const RowBits four = ~(l0 | t0) & (t1 ^ h1);
+    return {three, three | four};
+}
+
+// What the two marking sweeps count: "X" for births; "X" or "M" for deaths.
+struct Counted
+{
+    ColumnSum live, alive;
+};
+
+// The column sums left of a sweep's centre column, at it and right of it. A column is read
+// once, as the right neighbour, before anything in it is written: every decision sees the cells
+// as they were when the sweep began.
+class Neighbourhood
+{
+public:
+    Neighbourhood(const CellStore &store, int lastRow)
+        : m_store(store), m_rowBelow(lastRow + 1 >= DenseSize)
+    {
+        m_cols[0] = load(0);
+        m_cols[1] = load(1);
+    }
+
+    struct Sums
+    {
+        BlockSums live, alive;
+    };
+    // The sums centred on `centre`; call for centre = 1, 2, 3 ... in turn.
+    Sums next(int centre)
+    {
+        m_cols[2] = load(centre + 1);
+        const Sums sums{blockSums(m_cols[0].live, m_cols[1].live, m_cols[2].live),
+                        blockSums(m_cols[0].alive, m_cols[1].alive, m_cols[2].alive)};
+        m_cols[0] = m_cols[1];
+        m_cols[1] = m_cols[2];
+        return sums;
+    }
+
+private:
+    // Column DenseSize and row DenseSize lie beyond the dense part and are read cell by cell;
+    // only bounds of 127 reach them.
+    static void count(CellCode code, RowBits bit, RowBits &live, RowBits &alive)
+    {
+        if (code == CellLive)
+            live |= bit;
+        if (code == CellLive || code == CellDeath)
+            alive |= bit;
+    }
+    Counted load(int col) const
+    {
+        RowBits live = 0;
+        RowBits alive = 0;
+        if (col < DenseSize) {
+            const CellStore::Column &k = m_store.column(col);
+            live = k.live;
+            alive = k.live | k.death;
+        } else {
+            for (int r = 0; r < DenseSize; ++r)
+                count(m_store.code(col, r), RowBits(1) << r, live, alive);
+        }
+        RowBits liveBelow = 0;
+        RowBits aliveBelow = 0;
+        if (m_rowBelow)
+            count(m_store.code(col, DenseSize), 1, liveBelow, aliveBelow);
+        return {columnSum(live, liveBelow != 0), columnSum(alive, aliveBelow != 0)};
+    }
+
+    const CellStore &m_store;
+    const bool m_rowBelow;
+    Counted m_cols[3];
+};
+
+// The rectangle of the cells a pass changed.
+class PassBounds
+{
+public:
+    void add(int col, RowBits rows)
+    {
+        if (!rows)
+            return;
+        if (m_firstCol < 0)
+            m_firstCol = col;
+        m_lastCol = col;
+        m_rows |= rows;
+    }
+    QRect cells() const
+    {
+        if (!m_rows)
+            return QRect();
+        const int top = lowestRow(m_rows);
+        return QRect(m_firstCol, top, m_lastCol - m_firstCol + 1, highestRow(m_rows) - top + 1);
+    }
+
+private:
+    int m_firstCol = -1;
+    int m_lastCol = -1;
+    RowBits m_rows = 0;
+};
+} // namespace
+
+void Board::markBirths(std::int8_t lastCol, std::int8_t lastRow)
+{
+    if (lastCol - 1 < 1 || lastRow - 1 < 1)
+        return;
+    const RowBits rows = rowsThrough(lastRow - 1);
+    Neighbourhood hood(m_store, lastRow);
+    PassBounds bounds;
+    for (int c = 1; c <= lastCol - 1; ++c) {
+        const RowBits threeLive = hood.next(c).live.three;
+        CellStore::Column &k = m_store.m_columns[static_cast<std::size_t>(c)];
+        const RowBits born = k.empty & rows & threeLive;
+        k.empty &= ~born;
+        k.birth |= born;
+        m_store.changedRows(c, born);
+        bounds.add(c, born);
+    }
+    m_store.reportChanged(bounds.cells());
+}
+
+void Board::markDeaths(std::int8_t lastCol, std::int8_t lastRow)
+{
+    if (lastCol < 1 || lastRow < 1)
+        return;
+    const RowBits rows = rowsThrough(lastRow);
+    Neighbourhood hood(m_store, lastRow);
+    PassBounds bounds;
+    for (int c = 1; c <= lastCol; ++c) {
+        // The cell itself is one of the nine counted: two or three neighbours make 3 or 4.
+        const RowBits survive = hood.next(c).alive.threeOrFour;
+        CellStore::Column &k = m_store.m_columns[static_cast<std::size_t>(c)];
+        const RowBits dies = k.live & rows & ~survive;
+        k.live &= ~dies;
+        k.death |= dies;
+        m_store.changedRows(c, dies);
+        bounds.add(c, dies);
+    }
+    m_store.reportChanged(bounds.cells());
+}
+
+void Board::commitMarks(std::int8_t lastCol, std::int8_t lastRow)
+{
+    if (lastCol < 1 || lastRow < 1)
+        return;
+    const RowBits rows = rowsThrough(lastRow);
+    PassBounds bounds;
+    for (int c = 1; c <= lastCol; ++c) {
+        CellStore::Column &k = m_store.m_columns[static_cast<std::size_t>(c)];
+        const RowBits births = k.birth & rows;
+        const RowBits deaths = k.death & rows;
+        k.live |= births;
+        k.empty |= deaths;
+        k.birth &= ~rows;
+        k.death &= ~rows;
+        m_store.changedRows(c, births | deaths);
+        bounds.add(c, births | deaths);
+    }
+    m_store.reportChanged(bounds.cells());
+}
+
+void Board::step(std::int8_t lastCol, std::int8_t lastRow)
+{
+    if (lastCol < 1 || lastRow < 1)
+        return;
+    const RowBits rows = rowsThrough(lastRow);
+    const RowBits birthRows = rowsThrough(lastRow - 1);
+    Neighbourhood hood(m_store, lastRow);
+    PassBounds bounds;
+    for (int c = 1; c <= lastCol; ++c) {
+        const Neighbourhood::Sums sums = hood.next(c);
+        CellStore::Column &k = m_store.m_columns[static_cast<std::size_t>(c)];
+        // Births are decided on the live cells alone, deaths with the cells marked "M" too.
+        const RowBits born = c < lastCol ? k.empty & birthRows & sums.live.three : 0;
+        const RowBits dies = k.live & rows & ~sums.alive.threeOrFour;
+        const RowBits births = k.birth & rows;
+        const RowBits deaths = k.death & rows;
+        k.live = (k.live & ~dies) | born | births;
+        k.empty = (k.empty & ~born) | dies | deaths;
+        k.birth &= ~rows;
+        k.death &= ~rows;
+        const RowBits changed = born | dies | births | deaths;
+        m_store.changedRows(c, changed);
+        bounds.add(c, changed);
+    }
+    m_store.reportChanged(bounds.cells());
+}
+
+void Board::clear(std::int8_t lastCol, std::int8_t lastRow)
+{
+    if (lastCol < 1 || lastRow < 1)
+        return;
+    const RowBits rows = rowsThrough(lastRow);
+    PassBounds bounds;
+    for (int c = 1; c <= lastCol; ++c) {
+        CellStore::Column &k = m_store.m_columns[static_cast<std::size_t>(c)];
+        const RowBits others = k.other() & rows;
+        if (others && !m_store.m_texts.isEmpty())
+            forEachRow(others, [&](int r) { m_store.m_texts.remove(CellStore::key(c, r)); });
+        const RowBits changed = rows & ~k.empty;
+        k.live &= ~rows;
+        k.birth &= ~rows;
+        k.death &= ~rows;
+        k.empty |= rows;
+        m_store.changedRows(c, changed);
+        bounds.add(c, changed);
+    }
+    m_store.reportChanged(bounds.cells());
+}
+
+void Board::rewrite(int col, int row, bool live)
+{
+    m_store.setCode(col, row, live ? CellLive : CellEmpty);
+}

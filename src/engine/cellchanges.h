@@ -1,0 +1,40 @@
+#pragma once
+
+#include "engine/rowbits.h"
+
+#include <QRect>
+
+#include <array>
+
+// A set of changed cells: one bit per cell of columns and rows 0..DenseSize-1, and for the cells
+// beyond them only their bounding rectangle. Rectangles are in cell coordinates: x is the
+// column, y the row.
+class CellChanges
+{
+public:
+    bool isEmpty() const { return m_bounds.isEmpty(); }
+    // Every changed cell, wherever it is.
+    QRect bounds() const { return m_bounds; }
+    // The changed cells outside columns and rows 0..DenseSize-1.
+    QRect farBounds() const { return m_far; }
+    // The changed rows of a column below DenseSize.
+    RowBits rows(int col) const { return m_rows[static_cast<std::size_t>(col)]; }
+
+    void add(int col, int row);
+    // Rows of a column below DenseSize; `rows` may be 0.
+    void addRows(int col, RowBits rows)
+    {
+        if (!rows)
+            return;
+        m_rows[static_cast<std::size_t>(col)] |= rows;
+        const int lo = lowestRow(rows);
+        m_bounds |= QRect(col, lo, 1, highestRow(rows) - lo + 1);
+    }
+    void merge(const CellChanges &other);
+    void clear();
+
+private:
+    std::array<RowBits, DenseSize> m_rows{};
+    QRect m_bounds;
+    QRect m_far;
+};

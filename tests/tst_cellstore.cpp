@@ -1,0 +1,172 @@
+// The cell store on its own: codes beside texts, storage everywhere, moves, change reports.
+// QtCore only: no window system is needed.
+
+#include "engine/cellstore.h"
+
+#include <QTest>
+
+#include <vector>
+
+namespace {
+// Cells on both sides of the dense part's edge and far beyond it.
+const QList<QPoint> Places = {{4, 4}, {127, 127}, {128, 3}, {3, 128}, {5000, 70000}};
+
+struct Report
+{
+    std::vector<QRect> rects;
+};
+} // namespace
+
+class TestCellStore : public QObject
+{
+    Q_OBJECT
+private slots:
+    void codes_data();
+    void codes();
+    void codeOverOtherTextAndBack();
+    void changesAreReported();
+    void moveKeepsCodes_data();
+    void moveKeepsCodes();
+};
+
+void TestCellStore::codes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("code");
+    QTest::newRow("X") << "X" << int(CellLive);
+    QTest::newRow("space") << " " << int(CellEmpty);
+    QTest::newRow("L") << "L" << int(CellBirth);
+    QTest::newRow("M") << "M" << int(CellDeath);
+    QTest::newRow("empty text") << "" << int(CellOther);
+    QTest::newRow("lower-case x") << "x" << int(CellOther);
+    QTest::newRow("Cyrillic Kha") << QStringLiteral("Х") << int(CellOther);
+    QTest::newRow("space before X") << " X" << int(CellOther);
+    QTest::newRow("space after X") << "X " << int(CellOther);
+    QTest::newRow("two spaces") << "  " << int(CellOther);
+    QTest::newRow("XX") << "XX" << int(CellOther);
+    QTest::newRow("lower-case l") << "l" << int(CellOther);
+}
+
+// Inside the dense part a code is kept as a bit and its text derived; beyond it the code
+// follows from the stored text. Both must read the same.
+void TestCellStore::codes()
+{
+    QFETCH(QString, text);
+    QFETCH(int, code);
+    QCOMPARE(int(cellCode(text)), code);
+    CellStore store;
+    for (const QPoint &at : Places) {
+        store.setText(at.x(), at.y(), text);
+        QCOMPARE(int(store.code(at.x(), at.y())), code);
+        QCOMPARE(store.text(at.x(), at.y()), text);
+        if (code != CellOther) {
+            store.setCode(at.x() + 1, at.y(), CellCode(code));
+            QCOMPARE(store.text(at.x() + 1, at.y()), text);
+        }
+    }
+}
+
+void TestCellStore::codeOverOtherTextAndBack()
+{
+    CellStore store;
+    for (const QPoint &at : Places) {
+        const int c = at.x();
+        const int r = at.y();
+        store.setText(c, r, QStringLiteral("abc"));
+        store.setCode(c, r, CellLive);
+        QCOMPARE(store.text(c, r), QStringLiteral("X"));
+        store.setText(c, r, QString());
+        QCOMPARE(store.code(c, r), CellOther);
+        QCOMPARE(store.text(c, r), QString());
+        store.setText(c, r, QStringLiteral("abc"));
+        QCOMPARE(store.text(c, r), QStringLiteral("abc"));
+        store.setCode(c, r, CellDeath);
+        store.setCode(c, r, CellOther); // the empty text
+        QCOMPARE(store.text(c, r), QString());
+        QCOMPARE(store.code(c, r), CellOther);
+    }
+}
+
+void TestCellStore::changesAreReported()
+{
+    CellStore store;
+    Report report;
+    store.setChangeHandler([&](const QRect &cells) { report.rects.push_back(cells); });
+
+    store.setText(3, 4, QStringLiteral("X"));
+    store.setCode(3, 5, CellBirth);
+    store.setText(200, 7, QStringLiteral("far"));
+    QCOMPARE(report.rects.size(), std::size_t(3));
+    QCOMPARE(report.rects[0], QRect(3, 4, 1, 1));
+    QCOMPARE(report.rects[2], QRect(200, 7, 1, 1));
+    QCOMPARE(store.changes().bounds(), QRect(QPoint(3, 4), QPoint(200, 7)));
+    QCOMPARE(store.changes().farBounds(), QRect(200, 7, 1, 1));
+    QVERIFY(store.changes().rows(3) == ((RowBits(1) << 4) | (RowBits(1) << 5)));
+
+    // Writing what a cell holds, or a negative index, changes nothing and reports nothing.
+    store.clearChanges();
+    report.rects.clear();
+    store.setText(3, 4, QStringLiteral("X"));
+    store.setCode(3, 4, CellLive);
+    store.setText(200, 7, QStringLiteral("far"));
+    store.setText(9, 9, QString());
+    store.setText(-1, 2, QStringLiteral("X"));
+    store.setCode(2, -1, CellLive);
+    QVERIFY(report.rects.empty());
+    QVERIFY(store.changes().isEmpty());
+    QVERIFY(store.changes().rows(3) == 0);
+
+    // Another text that is no code is a change, and so is its removal.
+    store.setText(6, 6, QStringLiteral("a"));
+    store.setText(6, 6, QStringLiteral("b"));
+    store.setText(6, 6, QString());
+    QCOMPARE(report.rects.size(), std::size_t(3));
+}
+
+void TestCellStore::moveKeepsCodes_data()
+{
+    QTest::addColumn<bool>("rows");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::newRow("row 2 onto row 126") << true << 2 << 126;
+    QTest::newRow("row 130 onto row 1") << true << 130 << 1;
+    QTest::newRow("column 127 onto column 128") << false << 127 << 128;
+    QTest::newRow("column 9 onto column 0") << false << 9 << 0;
+}
+
+// Every kind of cell moves with its line: codes, other texts and the empty text, on both sides
+// of the dense part's edge.
+void TestCellStore::moveKeepsCodes()
+{
+    QFETCH(bool, rows);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    const QStringList texts = {"X", " ", "L", "M", "x", "", "XX"};
+    const QList<int> others = {0, 1, 5, 127, 128, 300};
+    CellStore store;
+    const auto at = [&](int line, int other) {
+        return rows ? QPoint(other, line) : QPoint(line, other);
+    };
+    for (int i = 0; i < others.size(); ++i) {
+        const QPoint p = at(from, others[i]);
+        store.setText(p.x(), p.y(), texts[i % texts.size()]);
+        const QPoint q = at(to, others[i]);
+        store.setText(q.x(), q.y(), QStringLiteral("was at %1").arg(to));
+    }
+    if (rows)
+        store.moveRow(from, to);
+    else
+        store.moveColumn(from, to);
+    const int step = from < to ? -1 : 1; // where the line at `to` went
+    for (int i = 0; i < others.size(); ++i) {
+        const QPoint p = at(to, others[i]);
+        const QString text = texts[i % texts.size()];
+        QCOMPARE(store.text(p.x(), p.y()), text);
+        QCOMPARE(store.code(p.x(), p.y()), cellCode(text));
+        const QPoint q = at(to + step, others[i]);
+        QCOMPARE(store.text(q.x(), q.y()), QStringLiteral("was at %1").arg(to));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestCellStore)
+#include "tst_cellstore.moc"
