@@ -414,19 +414,16 @@ void StringGrid::scrollContentsBy(int, int)
 bool StringGrid::viewportEvent(QEvent *event)
 {
     switch (event->type()) {
-    // Qt repaints the viewport for these itself, and none of its repaints may be taken for a
-    // paint of changed cells.
-    case QEvent::Resize:
     case QEvent::Show:
-    case QEvent::PaletteChange:
-    case QEvent::StyleChange:
-    case QEvent::FontChange:
+    // The current cell's colours come from the palette's active, inactive or disabled group, and
+    // Qt repaints when those differ: such a repaint is no paint of changed cells.
     case QEvent::EnabledChange:
-    case QEvent::LayoutDirectionChange:
     case QEvent::WindowActivate:
     case QEvent::WindowDeactivate:
-    case QEvent::ScreenChangeInternal:
         m_allStale = true;
+        break;
+    case QEvent::ScreenChangeInternal: // perhaps another pixel ratio
+        invalidateLook();
         break;
     default:
         break;
@@ -539,8 +536,8 @@ bool StringGrid::paintsOnScreen(QPainter &p) const
 // The part of a paint's region that has to be painted whole.
 QRegion StringGrid::staleArea(const QRegion &region) const
 {
-    // A resized window has a new backing store; the drop mark crosses cells.
-    if (m_allStale || m_drag != Drag::None || window()->size() != m_paintedWindowSize)
+    // The drop mark crosses cells.
+    if (m_allStale || m_drag != Drag::None || placement() != m_paintedPlacement)
         return region;
     return region - m_cellsArea;
 }
@@ -552,7 +549,14 @@ void StringGrid::screenPainted(const QRegion &region)
         m_unpainted.clear();
     if ((QRegion(viewport()->rect()) - region).isEmpty())
         m_allStale = false;
-    m_paintedWindowSize = window()->size();
+    m_paintedPlacement = placement();
+}
+
+// What the backing store's pixels of the viewport depend on besides the cells: a resized window
+// has a new backing store, and a viewport moved or resized in it finds other pixels there.
+StringGrid::Placement StringGrid::placement() const
+{
+    return {window()->size(), viewport()->mapTo(window(), QPoint()), viewport()->size()};
 }
 
 void StringGrid::paintEvent(QPaintEvent *event)
@@ -910,10 +914,6 @@ bool StringGrid::eventFilter(QObject *watched, QEvent *event)
         repaintAll();
     } else if (event->type() == QEvent::FocusIn) {
         repaintAll();
-    } else if (event->type() == QEvent::Show || event->type() == QEvent::Hide ||
-               event->type() == QEvent::Move || event->type() == QEvent::Resize) {
-        // Qt repaints the cells the editor covered or uncovered.
-        m_allStale = true;
     }
     return QAbstractScrollArea::eventFilter(watched, event);
 }

@@ -192,15 +192,25 @@ private:
 
     // Repaint bookkeeping. The store's changes move to m_unpainted when their area is handed to
     // the paint system, which adds that area to m_cellsArea; a paint into the backing store draws
-    // only those cells there. Everything else it paints whole: areas Qt invalidated for its own
-    // reasons (an expose after a resize, a child moving), and the whole viewport while
-    // m_allStale says the look changed. Painting a cell that did not change is always right.
+    // only those cells there and keeps what it holds around them. Everything else it paints
+    // whole: areas Qt repaints for its own reasons (a child hidden, a new backing store), the
+    // whole viewport while m_allStale says the look changed, and everything once the viewport
+    // sits elsewhere in its window than at the last paint. Painting an unchanged cell is always
+    // right, so the bookkeeping may err that way.
     static constexpr int FewCells = 32; // up to this many changed cells are handed one by one
     bool m_flushPending = false;
     CellChanges m_unpainted;
     QRegion m_cellsArea;
     bool m_allStale = true;
-    QSize m_paintedWindowSize;
+    struct Placement
+    {
+        QSize window;
+        QPoint at;
+        QSize size;
+        bool operator==(const Placement &) const = default;
+    };
+    Placement placement() const;
+    Placement m_paintedPlacement;
 
     Drag m_drag = Drag::None;
     int m_dragFrom = 0;

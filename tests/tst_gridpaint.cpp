@@ -1,0 +1,309 @@
+// What the board grid leaves on the screen after each kind of command, compared pixel for pixel
+// with a whole repaint of the same board. The paint after a command draws only the changed cells
+// over what the backing store holds, so every fault in what it draws, or in what it takes to be
+// unchanged, shows as a difference.
+
+#include "game.h"
+#include "toolkit/stringgrid.h"
+
+#include <QBackingStore>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <random>
+
+namespace {
+// The main window, shown and active, with a 100 x 100 board (bounds 99) holding a soup.
+struct Game
+{
+    TForm1 form;
+    StringGrid &grid = *form.StringGrid1;
+
+    Game()
+    {
+        form.setMutationSeedSource([n = 0u]() mutable { return (n++) * 2654435761u; });
+        form.show();
+        form.activateWindow();
+        if (!QTest::qWaitForWindowActive(&form))
+            qWarning("the main window did not become active");
+        grid.setColCount(100);
+        grid.setRowCount(100);
+        form.LastCol = form.LastRow = 99;
+        form.MutationRate = 12;
+        form.N8Click();
+        std::mt19937 rng(20240501);
+        for (int c = 1; c <= 99; ++c)
+            for (int r = 1; r <= 99; ++r)
+                if (rng() % 10 < 3)
+                    grid.setCell(c, r, QStringLiteral("X"));
+    }
+};
+
+// The viewport as the screen has it: what the backing store holds, painted or not.
+QImage onScreen(const StringGrid &grid)
+{
+    const QWidget *window = grid.window();
+    const QPoint at = grid.viewport()->mapTo(window, QPoint());
+    const QSize size = grid.viewport()->size();
+    return window->screen()
+        ->grabWindow(window->winId(), at.x(), at.y(), size.width(), size.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+QImage repaintedWhole(const StringGrid &grid)
+{
+    return grid.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Where the two images first differ, for the failure message.
+QString firstDifference(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return QStringLiteral("sizes %1x%2 and %3x%4")
+            .arg(a.width())
+            .arg(a.height())
+            .arg(b.width())
+            .arg(b.height());
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                return QStringLiteral("first at (%1, %2): screen %3, whole repaint %4")
+                    .arg(x)
+                    .arg(y)
+                    .arg(a.pixel(x, y), 8, 16)
+                    .arg(b.pixel(x, y), 8, 16);
+    return QString();
+}
+} // namespace
+
+class TestGridPaint : public QObject
+{
+    Q_OBJECT
+private slots:
+    void screenIsWholeRepaint_data();
+    void screenIsWholeRepaint();
+    void unchangedCellsAreNotRepainted();
+    void placementChangesBeforePaint_data();
+    void placementChangesBeforePaint();
+};
+
+void TestGridPaint::screenIsWholeRepaint_data()
+{
+    QTest::addColumn<QString>("actions");
+    // s step, b births, d deaths, c commit, m mutation, + and - zoom, > scroll right, v scroll
+    // down, w wider window, n narrower window, e type X into the current cell (its editor
+    // stays open), f focus to a button (the current cell is drawn highlighted), h text in a
+    // header cell, t write other texts into the board; actions in brackets run together, before
+    // the paint system runs
+    QTest::newRow("steps") << "sss";
+    QTest::newRow("phase marks") << "bdcbbd";
+    QTest::newRow("marks then steps") << "bdsbs";
+    QTest::newRow("mutations") << "mmmsm";
+    QTest::newRow("zoom out then steps") << "--s-sb";
+    QTest::newRow("zoom in then steps") << "+s+s";
+    QTest::newRow("scrolled") << ">vs>sb";
+    QTest::newRow("resized") << "wsnsws";
+    QTest::newRow("editor open over a changing cell") << "esbse";
+    QTest::newRow("highlighted current cell") << "fsbs";
+    QTest::newRow("header and other texts") << "htsts";
+    QTest::newRow("everything") << "s-b>dwcvm+snfs";
+    QTest::newRow("zoom before the step's paint") << "(s-)(b+)";
+    QTest::newRow("scroll before the step's paint") << "(s>)(dv)";
+    QTest::newRow("resize before the step's paint") << "(sw)(mn)";
+    QTest::newRow("editor opens before the step's paint") << "(se)(fs)";
+}
+
+void TestGridPaint::screenIsWholeRepaint()
+{
+    QFETCH(QString, actions);
+    Game g;
+    QTRY_VERIFY(onScreen(g.grid) == repaintedWhole(g.grid));
+    int step = 0;
+    bool together = false;
+    for (QChar a : actions) {
+        ++step;
+        switch (a.unicode()) {
+        case '(':
+            together = true;
+            continue;
+        case ')':
+            together = false;
+            break;
+        case 's':
+            g.form.N2Click();
+            break;
+        case 'b':
+            g.form.Button1Click();
+            break;
+        case 'd':
+            g.form.Button2Click();
+            break;
+        case 'c':
+            g.form.Button3Click();
+            break;
+        case 'm':
+            g.form.Button6Click();
+            break;
+        case '+':
+            g.form.Button4Click();
+            break;
+        case '-':
+            g.form.Button5Click();
+            break;
+        case '>':
+            g.grid.horizontalScrollBar()->setValue(g.grid.horizontalScrollBar()->value() + 3);
+            break;
+        case 'v':
+            g.grid.verticalScrollBar()->setValue(g.grid.verticalScrollBar()->value() + 5);
+            break;
+        case 'w':
+            g.form.resize(g.form.size() + QSize(90, 70));
+            break;
+        case 'n':
+            g.form.resize(g.form.size() - QSize(120, 60));
+            break;
+        case 'e':
+            g.grid.setFocus();
+            g.grid.setCurrentCell(g.grid.leftCol() + 2, g.grid.topRow() + 3);
+            QTest::keyClick(&g.grid, 'X');
+            QVERIFY(g.grid.isEditing());
+            break;
+        case 'f':
+            g.form.Button1->setFocus();
+            break;
+        case 'h':
+            g.grid.setCell(3, 0, QStringLiteral("L"));
+            g.grid.setCell(0, 4, QStringLiteral("X"));
+            break;
+        case 't':
+            for (int i = 1; i < 12; ++i)
+                g.grid.setCell(i + g.grid.leftCol(), 2 * i % 9 + g.grid.topRow(),
+                               i % 2 ? QStringLiteral("x") : QStringLiteral("абв"));
+            break;
+        }
+        if (together)
+            continue;
+        // The screen catches up once the paint system has run; it never becomes right if the
+        // paint of the changed cells misses or spoils one.
+        if (!QTest::qWaitFor([&] { return onScreen(g.grid) == repaintedWhole(g.grid); }))
+            QFAIL(qPrintable(
+                QStringLiteral("after action %1 ('%2') of \"%3\": %4")
+                    .arg(step)
+                    .arg(a)
+                    .arg(actions, firstDifference(onScreen(g.grid), repaintedWhole(g.grid)))));
+    }
+}
+
+// A pixel changed behind the grid's back in a cell that a step leaves alone stays as it is:
+// the step's paint draws the changed cells only, though the area it hands over covers that
+// cell. A resize repaints whole and puts it right.
+void TestGridPaint::unchangedCellsAreNotRepainted()
+{
+    Game g;
+    g.form.N8Click();
+    // A block, still, in the middle of twelve blinkers around it: 48 changed cells, more than
+    // are handed over one by one, so their bounding rectangle covers the block.
+    for (const auto &[c, r] : {std::pair{10, 10}, {10, 11}, {11, 10}, {11, 11}})
+        g.grid.setCell(c, r, QStringLiteral("X"));
+    for (int i = 0; i < 12; ++i) {
+        const int c = 2 + (i % 4) * 5;
+        const int r = 3 + (i / 4) * 7;
+        for (int k = 0; k < 3; ++k)
+            g.grid.setCell(c, r + k, QStringLiteral("X"));
+    }
+    QTRY_VERIFY(onScreen(g.grid) == repaintedWhole(g.grid));
+
+    const QPoint marked = g.grid.cellRect(10, 10).center();
+    QVERIFY(!marked.isNull());
+    const QPoint inWindow = g.grid.viewport()->mapTo(&g.form, marked);
+    auto *screenImage = static_cast<QImage *>(g.form.backingStore()->paintDevice());
+    QVERIFY(screenImage && screenImage->rect().contains(inWindow));
+    const QRgb magenta = qRgb(255, 0, 255);
+    screenImage->setPixel(inWindow, magenta);
+
+    g.form.N2Click();
+    QCOMPARE(g.grid.cell(2, 4), QStringLiteral("X"));
+    QCOMPARE(g.grid.cell(1, 4), QStringLiteral("X"));
+    // Everything but the marked pixel is as a whole repaint has it.
+    const auto marksOnly = [&] {
+        QImage shot = onScreen(g.grid);
+        if (shot.pixel(marked) != magenta)
+            return false;
+        shot.setPixel(marked, repaintedWhole(g.grid).pixel(marked));
+        return shot == repaintedWhole(g.grid);
+    };
+    QTRY_VERIFY(marksOnly());
+
+    g.form.resize(g.form.size() + QSize(0, 30));
+    QTRY_VERIFY(onScreen(g.grid) == repaintedWhole(g.grid));
+}
+
+namespace {
+// A grid of fixed size in a plain window, with a button above it in a layout.
+struct Fixture
+{
+    QWidget window;
+    QPushButton *above = new QPushButton(QStringLiteral("above"), &window);
+    StringGrid *grid = new StringGrid(&window);
+
+    Fixture()
+    {
+        grid->setColCount(30);
+        grid->setRowCount(30);
+        grid->setDefaultColWidth(20);
+        grid->setDefaultRowHeight(20);
+        grid->setFixedSize(300, 250);
+        above->setFocusPolicy(Qt::NoFocus); // hiding it moves no focus, which would repaint
+        auto *box = new QVBoxLayout(&window);
+        box->addWidget(above);
+        box->addWidget(grid);
+        box->addStretch();
+        window.resize(400, 320);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+
+    // More changed cells than are handed over one by one, so that the area handed over is
+    // their bounding rectangle, with unchanged cells in it.
+    void writeRing(const QString &text)
+    {
+        for (int c = 2; c <= 9; ++c)
+            for (int r = 2; r <= 9; ++r)
+                if (c == 2 || c == 9 || r == 2 || r == 9 || (c + r) % 5 == 0)
+                    grid->setCell(c, r, text);
+    }
+};
+} // namespace
+
+// What lies behind the viewport changes while changed cells wait for their paint: a new backing
+// store, or the grid at another place in it. The paint must then draw the area whole, the
+// unchanged cells between the changed ones included.
+void TestGridPaint::placementChangesBeforePaint_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("window grows around the grid") << "grow window";
+    QTest::newRow("grid moves up in its window") << "hide above";
+}
+
+void TestGridPaint::placementChangesBeforePaint()
+{
+    QFETCH(QString, change);
+    Fixture f;
+    f.writeRing(QStringLiteral("X"));
+    QTRY_VERIFY(onScreen(*f.grid) == repaintedWhole(*f.grid));
+    if (change == "grow window")
+        f.window.resize(f.window.size() + QSize(20, 30));
+    else
+        f.above->hide();
+    // Handed to the paint system before the change above is carried out.
+    f.writeRing(QStringLiteral(" "));
+    QVERIFY(QTest::qWaitFor([&] { return onScreen(*f.grid) == repaintedWhole(*f.grid); }));
+}
+
+QTEST_MAIN(TestGridPaint)
+#include "tst_gridpaint.moc"
