@@ -60,7 +60,12 @@ void StringGrid::cellsChanged(const QRect &cells)
     // The open editor shows what the cell holds, at once.
     if (cells.contains(m_curCol, m_curRow) && isEditing())
         syncEditor();
-    if (!m_flushPending) {
+    // A board routine reports its whole pass at once: its area goes to the paint system now.
+    // Single writes come by the thousand (a memory read), so their area waits for the end of
+    // the command.
+    if (cells.width() > 1 || cells.height() > 1) {
+        flushDirty();
+    } else if (!m_flushPending) {
         m_flushPending = true;
         scheduleFlush();
     }
@@ -126,36 +131,38 @@ QRegion StringGrid::changedArea(const CellChanges &changes) const
     // Shown rows of the dense part: the header row and top..top+rows-1.
     const int lastRow = std::min(s.top + s.rows - 1, DenseSize - 1);
     const RowBits shownRows = 1 | (rowsThrough(lastRow) & ~rowsThrough(s.top - 1));
-    QRegion few;
+    const int firstCol = std::max(s.left, bounds.left());
+    const int lastCol = std::min({s.left + s.cols - 1, bounds.right(), DenseSize - 1});
+    const auto forEachShownColumn = [&](auto visit) {
+        if (bounds.left() == 0)
+            visit(0, changes.rows(0) & shownRows);
+        for (int c = firstCol; c <= lastCol; ++c)
+            visit(c, changes.rows(c) & shownRows);
+    };
     int count = 0;
     int colLo = INT_MAX, colHi = -1, rowLo = INT_MAX, rowHi = -1;
-    const auto visit = [&](int col) {
-        const RowBits rows = changes.rows(col) & shownRows;
+    forEachShownColumn([&](int col, RowBits rows) {
         if (!rows)
             return;
+        count += rowCount(rows);
         colLo = std::min(colLo, col);
         colHi = std::max(colHi, col);
         rowLo = std::min(rowLo, lowestRow(rows));
         rowHi = std::max(rowHi, highestRow(rows));
-        if (count <= FewCells) {
-            forEachRow(rows, [&](int row) {
-                if (++count <= FewCells)
-                    few += QRect(cellOrigin(col, row, s), QSize(m_colWidth, m_rowHeight));
-            });
-        }
-    };
-    if (bounds.left() == 0)
-        visit(0);
-    const int lastCol = std::min({s.left + s.cols - 1, bounds.right(), DenseSize - 1});
-    for (int c = std::max(s.left, bounds.left()); c <= lastCol; ++c)
-        visit(c);
-    if (colHi < 0)
+    });
+    if (count == 0)
         return QRegion();
-    if (count <= FewCells)
-        return few & viewport()->rect();
-    const QPoint topLeft = cellOrigin(colLo, rowLo, s);
-    const QPoint bottomRight = cellOrigin(colHi, rowHi, s) + QPoint(m_colWidth, m_rowHeight);
-    return QRect(topLeft, bottomRight - QPoint(1, 1)) & viewport()->rect();
+    const QSize cell(m_colWidth, m_rowHeight);
+    if (count > FewCells) {
+        const QRect all(cellOrigin(colLo, rowLo, s),
+                        cellOrigin(colHi, rowHi, s) + QPoint(cell.width() - 1, cell.height() - 1));
+        return all & viewport()->rect();
+    }
+    QRegion few;
+    forEachShownColumn([&](int col, RowBits rows) {
+        forEachRow(rows, [&](int row) { few += QRect(cellOrigin(col, row, s), cell); });
+    });
+    return few & viewport()->rect();
 }
 
 void StringGrid::repaintAll()
@@ -283,6 +290,8 @@ QFont StringGrid::cellFont() const
 void StringGrid::invalidateLook()
 {
     for (QPixmap &p : m_codeGlyphs)
+        p = QPixmap();
+    for (QPixmap &p : m_blanks)
         p = QPixmap();
     m_glyphs.clear();
     m_furniture = QPixmap();
@@ -493,6 +502,18 @@ const QPixmap &StringGrid::glyph(CellCode code, const QString &text)
     return *slot;
 }
 
+const QPixmap &StringGrid::blank(bool fixed, const PaintContext &ctx)
+{
+    QPixmap &pm = m_blanks[fixed ? 1 : 0];
+    if (pm.isNull()) {
+        const qreal dpr = devicePixelRatioF();
+        pm = QPixmap(QSize(std::max(m_colWidth, 1), std::max(m_rowHeight, 1)) * dpr);
+        pm.setDevicePixelRatio(dpr);
+        pm.fill(fixed ? ctx.fixedColor : ctx.cellColor);
+    }
+    return pm;
+}
+
 const QPixmap &StringGrid::furniture(const PaintContext &ctx)
 {
     const Shown &s = ctx.shown;
@@ -613,6 +634,8 @@ void StringGrid::paintArea(QPainter &p, const QRect &area, const PaintContext &c
 }
 
 // The cells the store reported changed, each painted whole over what the backing store holds.
+// Cells of the four codes take their images by the column's code words; texts that are no
+// code, header cells and the current cell go through paintCell.
 void StringGrid::paintChangedCells(QPainter &p, const PaintContext &ctx)
 {
     const Shown &s = ctx.shown;
@@ -620,11 +643,35 @@ void StringGrid::paintChangedCells(QPainter &p, const PaintContext &ctx)
     if (bounds.isEmpty())
         return;
     const int lastRow = std::min(s.top + s.rows - 1, DenseSize - 1);
-    const RowBits shownRows = 1 | (rowsThrough(lastRow) & ~rowsThrough(s.top - 1));
+    const RowBits shownRows = rowsThrough(lastRow) & ~rowsThrough(s.top - 1);
+    const QPixmap &live = glyph(CellLive, cellText(CellLive));
+    const QPixmap &empty = blank(false, ctx);
+    const QPixmap &birth = glyph(CellBirth, cellText(CellBirth));
+    const QPixmap &death = glyph(CellDeath, cellText(CellDeath));
+    const QSize size(m_colWidth, m_rowHeight);
+    const int pitchY = m_rowHeight + 1;
     const auto paintColumn = [&](int col) {
-        forEachRow(m_unpainted.rows(col) & shownRows, [&](int row) {
-            paintCell(p, col, row, QRect(cellOrigin(col, row, s), QSize(m_colWidth, m_rowHeight)),
-                      ctx, false);
+        const RowBits rows = m_unpainted.rows(col) & (shownRows | 1);
+        if (!rows)
+            return;
+        const CellStore::Column &k = m_store.column(col);
+        // Header cells, the current cell and other texts go the whole way through paintCell.
+        RowBits whole = col == 0 ? ~RowBits(0) : k.other() | 1;
+        if (col == m_curCol && m_curRow < DenseSize)
+            whole |= RowBits(1) << m_curRow;
+        const int x = cellOrigin(col, 0, s).x();
+        const int y0 = pitchY * (1 - s.top);
+        // Top to bottom, as the image lies in memory.
+        forEachRow(rows, [&](int row) {
+            if (hasRow(whole, row)) {
+                paintCell(p, col, row, QRect(cellOrigin(col, row, s), size), ctx, false);
+                return;
+            }
+            const QPixmap &image = hasRow(k.live, row)    ? live
+                                   : hasRow(k.empty, row) ? empty
+                                   : hasRow(k.birth, row) ? birth
+                                                          : death;
+            p.drawPixmap(QPoint(x, y0 + pitchY * row), image);
         });
     };
     if (bounds.left() == 0)
@@ -646,8 +693,9 @@ void StringGrid::paintCell(QPainter &p, int col, int row, const QRect &r, const 
     const CellCode code = m_store.code(col, row);
     const QString text = code == CellOther ? m_store.text(col, row) : QString();
     if (code == CellEmpty || (code == CellOther && text.isEmpty())) {
+        // A blank image: on the raster engine a small opaque copy costs a third of a fill.
         if (!onFurniture)
-            p.fillRect(r, col == 0 || row == 0 ? ctx.fixedColor : ctx.cellColor);
+            p.drawPixmap(r.topLeft(), blank(col == 0 || row == 0, ctx));
     } else {
         p.drawPixmap(r.topLeft(), glyph(code, code == CellOther ? text : cellText(code)));
     }

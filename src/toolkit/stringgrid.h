@@ -151,6 +151,7 @@ private:
     // The cell colour, the header strips and the grid lines of the whole viewport, drawn once
     // per cell size, viewport size, shown extent and colours.
     const QPixmap &furniture(const PaintContext &ctx);
+    const QPixmap &blank(bool fixed, const PaintContext &ctx);
     // Viewport position of a shown cell's top-left corner.
     QPoint cellOrigin(int col, int row, const Shown &shown) const
     {
@@ -216,8 +217,10 @@ private:
     int m_dragFrom = 0;
     int m_dragTo = 0;
 
-    // One pre-rendered image per distinct text at the current cell size and font.
+    // One pre-rendered image per distinct text at the current cell size and font, and a blank
+    // cell and a blank header cell.
     std::array<QPixmap, 5> m_codeGlyphs;
+    std::array<QPixmap, 2> m_blanks;
     QHash<QString, QPixmap> m_glyphs;
 
     struct FurnitureKey
