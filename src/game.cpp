@@ -31,6 +31,12 @@ namespace {
 constexpr int ClientWidth = 510;
 constexpr int ClientHeight = 428;
 constexpr int ToolStripHeight = 37;
+
+// The counter wraps past the largest 32-bit value, as two's complement arithmetic does.
+std::int32_t nextMoveCount(std::int32_t count)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(count) + 1u);
+}
 } // namespace
 
 TForm1::TForm1(QWidget *parent) : QMainWindow(parent), m_seedSource(&Random::timeOfDaySeed)
@@ -96,7 +102,7 @@ void TForm1::buildToolStrip(QWidget *central)
     Panel1->setFixedHeight(ToolStripHeight);
     Colors::fillBackground(Panel1, QColor(Colors::clTeal));
 
-    StaticText1 = new QLabel(Panel1);
+    StaticText1 = new CounterLabel(Panel1);
     StaticText1->setObjectName(QStringLiteral("StaticText1"));
     StaticText1->setGeometry(5, 7, 52, 25);
     StaticText1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -244,6 +250,7 @@ void TForm1::ClearBoard()
 {
     MoveCount = 0;
     StaticText1->setText(QStringLiteral(" "));
+    StaticText1->setNextText(QStringLiteral("1"));
     Board(StringGrid1->store()).clear(LastCol, LastRow);
     sweptTo(LastCol, LastRow);
 }
@@ -280,9 +287,9 @@ void TForm1::N2Click()
     NeighbourCount = 0;
     Board(StringGrid1->store()).step(LastCol, LastRow);
     sweptTo(LastCol, LastRow);
-    // The counter wraps past the largest 32-bit value, as two's complement arithmetic does.
-    MoveCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(MoveCount) + 1u);
+    MoveCount = nextMoveCount(MoveCount);
     StaticText1->setText(QString::number(MoveCount));
+    StaticText1->setNextText(QString::number(nextMoveCount(MoveCount)));
 }
 
 void TForm1::Button1Click()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "toolkit/counterlabel.h"
 #include "toolkit/random.h"
 
 #include <QMainWindow>
@@ -11,7 +12,6 @@
 
 class QAction;
 class QFrame;
-class QLabel;
 class QMenu;
 class QPushButton;
 class StringGrid;
@@ -29,7 +29,7 @@ public:
     // Components.
     StringGrid *StringGrid1 = nullptr;
     QFrame *Panel1 = nullptr;
-    QLabel *StaticText1 = nullptr;
+    CounterLabel *StaticText1 = nullptr;
     QPushButton *Button1 = nullptr;
     QPushButton *Button2 = nullptr;
     QPushButton *Button3 = nullptr;
