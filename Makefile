@@ -47,7 +47,9 @@ bench:
 	$(DEPS) run bench
 	$(CONFIGURE)
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks
+	./$(BUILD_DIR)/bench/engine_bench
 	./$(BUILD_DIR)/bench/life_bench
+	./$(BUILD_DIR)/bench/frame_bench
 	./$(BUILD_DIR)/bench/startup_bench
 
 # Long run, not part of `make test`: the differential test with 100,000 random sequences, then

@@ -1,56 +1,39 @@
-// Benchmarks of the board commands and of the grid's paint, each printed beside a reference
-// measured in the same run on the same board, followed by a summary of the targets.
+// Benchmarks of the program's board commands and of the grid's paint, each printed beside a
+// reference measured in the same run on the same board, followed by a summary of the targets.
 //
 // Every iteration puts its board back into the same state outside the measured time (manual
-// timing), so each figure is the cost of one command on one fixed board.
+// timing), so each figure is the cost of one command on one fixed board. Cold figures evict the
+// caches before every iteration (see cache.h).
 
+#include "benchsupport.h"
+#include "cache.h"
 #include "fixture.h"
+#include "paintreference.h"
 #include "reference.h"
+#include "storememory.h"
+
+#include "toolkit/graphics.h"
 
 #include <QApplication>
 #include <QImage>
 
-#include <benchmark/benchmark.h>
-
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <functional>
-#include <map>
-#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
 
 namespace {
-using Clock = std::chrono::steady_clock;
+using bench::add;
+using bench::measure;
+using bench::nothing;
 
-constexpr int Repetitions = 10;
-constexpr double MinTime = 0.04; // seconds of measured time per repetition
 constexpr double Density = 0.3;
 constexpr unsigned SoupSeed = 20240501;
 constexpr unsigned OtherSoupSeed = 77;
 constexpr int PaintCell = 10;
 constexpr int PaintFontHeight = -11;
 constexpr int PaintViewport = 1111; // the 100 columns and rows, header included, take 1100 px
-
-double since(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// Runs `setup` unmeasured and `op` measured, once per iteration.
-template <class Setup, class Op> void measure(benchmark::State &state, Setup setup, Op op)
-{
-    for (auto _ : state) {
-        setup();
-        const auto start = Clock::now();
-        op();
-        state.SetIterationTime(since(start));
-    }
-}
-
-void nothing() {}
 
 // ---------------------------------------------------------------------------------------------
 // The boards
@@ -98,9 +81,12 @@ struct Boards
 struct References
 {
     explicit References(const Boards &b)
-        : bytes25(b.soup24, 25), bytes100(b.soup99, 99), naiveSoup(b.soup99, 99),
-          naiveBirths(b.soup99, 99), naiveDeaths(b.soup99, 99), copy25(b.soup24, 25),
-          copy100(b.soup99, 99)
+        : bits25(b.soup24, 25), bits100(b.soup99, 99), table25(b.soup24, 25),
+          table100(b.soup99, 99), naiveSoup(b.soup99, 99), naiveBirths(b.soup99, 99),
+          naiveDeaths(b.soup99, 99), copy25(b.soup24, 25), copy100(b.soup99, 99),
+          changedCells(bits100, 99, PaintCell,
+                       FontMetrics::makeFont(b.full.grid.fontFamily(), PaintFontHeight),
+                       b.full.grid.palette().color(QPalette::Base), b.full.grid.fontColor())
     {
         naiveBirths.markBirths();
         naiveBirths.save();
@@ -109,8 +95,10 @@ struct References
         naiveDeaths.save();
     }
 
-    ByteBoard bytes25;
-    ByteBoard bytes100;
+    BitBoard bits25;
+    BitBoard bits100;
+    ByteTableBoard table25;
+    ByteTableBoard table100;
     NaiveBoard naiveSoup;   // the soup
     NaiveBoard naiveBirths; // the soup after the birth sweep
     NaiveBoard naiveDeaths; // ... and the death sweep
@@ -118,6 +106,7 @@ struct References
     ByteMutation mutation100{99};
     StringCopy copy25;
     StringCopy copy100;
+    ChangedCellsPaint changedCells; // one step of bits100 at 10 px
 };
 
 // One full step on each board agrees with both references, so all three compute the same
@@ -127,11 +116,11 @@ void checkAgreement(Boards &b)
     const auto check = [](const char *what, Window &w, const GridState &start, const Soup &soup) {
         start.restore(w.grid);
         w.form.N2Click();
-        ByteBoard bytes(soup, w.last());
-        bytes.step();
+        BitBoard bits(soup, w.last());
+        bits.step();
         NaiveBoard naive(soup, w.last());
         naive.step();
-        int byteDiffs = 0;
+        int bitDiffs = 0;
         int naiveDiffs = 0;
         int live = 0;
         for (int c = 1; c <= w.last(); ++c) {
@@ -139,14 +128,14 @@ void checkAgreement(Boards &b)
                 const CellCode code = w.grid.store().code(c, r);
                 const bool alive = code == CellLive;
                 live += alive;
-                byteDiffs += alive != bytes.nextAlive(c, r) || code == CellOther;
+                bitDiffs += alive != bits.nextAlive(c, r) || code == CellOther;
                 naiveDiffs += w.grid.cell(c, r) != naive.cell(c, r);
             }
         }
         std::printf("check %s: one step from the soup leaves %d live cells; differing cells: "
-                    "byte reference %d, naive reference %d%s\n",
-                    what, live, byteDiffs, naiveDiffs,
-                    byteDiffs || naiveDiffs ? "  <-- MISMATCH" : "");
+                    "bit reference %d, naive reference %d%s\n",
+                    what, live, bitDiffs, naiveDiffs,
+                    bitDiffs || naiveDiffs ? "  <-- MISMATCH" : "");
         start.restore(w.grid);
     };
     check("25x25", b.small, b.soup25, b.soup24);
@@ -160,21 +149,6 @@ void checkAgreement(Boards &b)
 
 // ---------------------------------------------------------------------------------------------
 // Registration
-
-benchmark::internal::Benchmark *add(const std::string &name,
-                                    std::function<void(benchmark::State &)> fn)
-{
-    return benchmark::RegisterBenchmark(name.c_str(),
-                                        [fn = std::move(fn)](benchmark::State &s) { fn(s); })
-        ->UseManualTime()
-        ->Unit(benchmark::kMicrosecond)
-        ->MinTime(MinTime)
-        ->Repetitions(Repetitions)
-        ->ComputeStatistics(
-            "min",
-            [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); })
-        ->ReportAggregatesOnly(true);
-}
 
 // A command of the main window on a board put back to `start` before every iteration.
 void addCommand(const std::string &name, Window &w, const GridState &start,
@@ -226,11 +200,11 @@ void addStepRepaint(const std::string &name, Window &w, const GridState &start, 
                 w.pumpUntilPainted();
             }
             w.meter.reset();
-            const auto t0 = Clock::now();
+            const auto t0 = bench::Clock::now();
             w.form.N2Click();
-            const auto t1 = Clock::now();
+            const auto t1 = bench::Clock::now();
             missed += !w.pumpUntilPainted();
-            const auto t2 = Clock::now();
+            const auto t2 = bench::Clock::now();
             state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
             step += std::chrono::duration<double>(t1 - t0).count();
             paint += std::chrono::duration<double>(t2 - t1).count();
@@ -245,22 +219,63 @@ void addStepRepaint(const std::string &name, Window &w, const GridState &start, 
     });
 }
 
+// The full step warm and with the caches evicted, beside the two step references.
+void addSteps(const std::string &size, Window &w, const GridState &start, BitBoard &bits,
+              ByteTableBoard &table)
+{
+    for (bool cold : {false, true}) {
+        const std::string suffix = cold ? "/cold" : "";
+        const int iterations = cold ? bench::ColdIterations : 0;
+        add(
+            "step/" + size + suffix,
+            [&w, &start, cold](benchmark::State &s) {
+                measure(
+                    s,
+                    [&] {
+                        start.restore(w.grid);
+                        if (cold)
+                            evictCaches(storeMemory(w.grid.store()));
+                    },
+                    [&] { w.form.N2Click(); });
+            },
+            iterations);
+        add(
+            "ref/bit_step/" + size + suffix,
+            [&bits, cold](benchmark::State &s) {
+                measure(
+                    s,
+                    [&] {
+                        if (cold)
+                            evictCaches(bits.memory());
+                    },
+                    [&] {
+                        bits.step();
+                        benchmark::ClobberMemory();
+                    });
+            },
+            iterations);
+        add(
+            "ref/byte_table_step/" + size + suffix,
+            [&table, cold](benchmark::State &s) {
+                measure(
+                    s,
+                    [&] {
+                        if (cold)
+                            evictCaches(table.memory());
+                    },
+                    [&] {
+                        table.step();
+                        benchmark::ClobberMemory();
+                    });
+            },
+            iterations);
+    }
+}
+
 void registerAll(Boards &b, References &r)
 {
-    addCommand("step/25x25", b.small, b.soup25, &TForm1::N2Click);
-    add("ref/byte_step/25x25", [&](benchmark::State &s) {
-        measure(s, nothing, [&] {
-            r.bytes25.step();
-            benchmark::ClobberMemory();
-        });
-    });
-    addCommand("step/100x100", b.large, b.soup100, &TForm1::N2Click);
-    add("ref/byte_step/100x100", [&](benchmark::State &s) {
-        measure(s, nothing, [&] {
-            r.bytes100.step();
-            benchmark::ClobberMemory();
-        });
-    });
+    addSteps("25x25", b.small, b.soup25, r.bits25, r.table25);
+    addSteps("100x100", b.large, b.soup100, r.bits100, r.table100);
     add("ref/naive_step/100x100", [&](benchmark::State &s) {
         measure(
             s, [&] { r.naiveSoup.reset(); }, [&] { r.naiveSoup.step(); });
@@ -309,6 +324,8 @@ void registerAll(Boards &b, References &r)
 
     addPaint("paint/100x100@10px", b.full, b.soup100);
     addPaint("ref/paint_blank/100x100@10px", b.full, b.blank100);
+    add("ref/changed_cells_paint/100x100@10px",
+        [&](benchmark::State &s) { measure(s, nothing, [&] { r.changedCells.paint(); }); });
 
     addStepRepaint("step_repaint/100x100@10px/soup", b.full, b.soup100, true);
     addStepRepaint("step_repaint/100x100@10px/blinker", b.full, b.blinker100, false);
@@ -318,127 +335,22 @@ void registerAll(Boards &b, References &r)
 // ---------------------------------------------------------------------------------------------
 // Summary
 
-struct Figure
+void printSummary(const bench::Summary &s)
 {
-    double median = 0; // seconds
-    double min = 0;
-    std::map<std::string, double> counters; // medians
-};
-
-// The console output, keeping the median and the minimum of every benchmark for the summary.
-class Reporter : public benchmark::ConsoleReporter
-{
-public:
-    std::map<std::string, Figure> figures;
-
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.run_type != Run::RT_Aggregate || run.error_occurred ||
-                run.aggregate_unit != benchmark::kTime)
-                continue;
-            const double seconds =
-                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            Figure &f = figures[run.run_name.function_name];
-            if (run.aggregate_name == "median") {
-                f.median = seconds;
-                for (const auto &[key, counter] : run.counters)
-                    f.counters[key] = counter.value;
-            } else if (run.aggregate_name == "min") {
-                f.min = seconds;
-            }
+    using bench::format;
+    using bench::Summary;
+    std::printf("\n## Summary: medians (and minima) of %d repetitions\n\n", bench::Repetitions);
+    s.header();
+    for (const std::string size : {"25x25", "100x100"}) {
+        for (const std::string cold : {"", "/cold"}) {
+            const std::string what =
+                "full step " + size + (cold.empty() ? ", warm" : ", caches evicted");
+            const std::string step = "step/" + size + cold;
+            s.ratioRow(what, step, "bit-parallel step", "ref/bit_step/" + size + cold,
+                       size == "100x100" ? std::optional<double>(10.0) : std::nullopt);
+            s.ratioRow(what, step, "byte-table step", "ref/byte_table_step/" + size + cold);
         }
-        ConsoleReporter::ReportRuns(runs);
     }
-};
-
-std::string formatTime(double seconds)
-{
-    char buf[32];
-    if (seconds >= 1e-3)
-        std::snprintf(buf, sizeof buf, "%.2f ms", seconds * 1e3);
-    else if (seconds >= 10e-6)
-        std::snprintf(buf, sizeof buf, "%.1f µs", seconds * 1e6);
-    else
-        std::snprintf(buf, sizeof buf, "%.2f µs", seconds * 1e6);
-    return buf;
-}
-
-std::string format(const char *fmt, std::optional<double> value)
-{
-    if (!value)
-        return "n/a";
-    char buf[64];
-    std::snprintf(buf, sizeof buf, fmt, *value);
-    return buf;
-}
-
-class Summary
-{
-public:
-    explicit Summary(const std::map<std::string, Figure> &figures) : m_figures(figures) {}
-
-    const Figure *find(const std::string &name) const
-    {
-        const auto it = m_figures.find(name);
-        return it == m_figures.end() ? nullptr : &it->second;
-    }
-    std::string time(const std::string &name) const
-    {
-        const Figure *f = find(name);
-        return f ? formatTime(f->median) + " (" + formatTime(f->min) + ")" : "n/a";
-    }
-    std::optional<double> median(const std::string &name) const
-    {
-        const Figure *f = find(name);
-        return f ? std::optional<double>(f->median) : std::nullopt;
-    }
-    std::optional<double> counter(const std::string &name, const std::string &key) const
-    {
-        const Figure *f = find(name);
-        if (!f || !f->counters.count(key))
-            return std::nullopt;
-        return f->counters.at(key);
-    }
-    std::optional<double> ratio(const std::string &num, const std::string &den) const
-    {
-        const auto a = median(num);
-        const auto b = median(den);
-        if (!a || !b || *b <= 0)
-            return std::nullopt;
-        return *a / *b;
-    }
-    static std::string verdict(std::optional<double> value, bool pass)
-    {
-        return value ? (pass ? "PASS" : "MISS") : "n/a";
-    }
-
-    void row(const std::string &what, const std::string &name, const std::string &reference,
-             const std::string &refName, const std::string &ratio, const std::string &target = {},
-             const std::string &result = {}) const
-    {
-        std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", what.c_str(), time(name).c_str(),
-                    reference.c_str(), refName.empty() ? "" : time(refName).c_str(), ratio.c_str(),
-                    target.c_str(), result.c_str());
-    }
-
-private:
-    const std::map<std::string, Figure> &m_figures;
-};
-
-void printSummary(const std::map<std::string, Figure> &figures)
-{
-    const Summary s(figures);
-    std::printf("\n## Summary: medians (and minima) of %d repetitions\n\n", Repetitions);
-    std::printf("| Figure | Time | Reference | Ref. time | Ratio of medians | Target | Result |\n");
-    std::printf("|---|---|---|---|---|---|---|\n");
-
-    s.row("full step 25×25", "step/25x25", "byte step 25×25", "ref/byte_step/25x25",
-          "step / ref " + format("%.1f", s.ratio("step/25x25", "ref/byte_step/25x25")));
-    const auto stepRatio = s.ratio("step/100x100", "ref/byte_step/100x100");
-    s.row("full step 100×100", "step/100x100", "byte step 100×100", "ref/byte_step/100x100",
-          "step / ref " + format("%.1f", stepRatio), "≤ 25",
-          Summary::verdict(stepRatio, stepRatio <= 25.0));
     const auto naiveRatio = s.ratio("ref/naive_step/100x100", "step/100x100");
     s.row("naive QString sweeps 100×100", "ref/naive_step/100x100", "full step 100×100",
           "step/100x100", "naive / step " + format("%.1f", naiveRatio), "≥ 5",
@@ -467,11 +379,25 @@ void printSummary(const std::map<std::string, Figure> &figures)
     const auto paint = s.median("paint/100x100@10px");
     const std::optional<double> paintMs =
         paint ? std::optional<double>(*paint * 1e3) : std::nullopt;
-    s.row("paint 100×100 @10px, 30 % soup", "paint/100x100@10px", "blank board",
+    s.row("whole repaint 100×100 @10px, 30 % soup", "paint/100x100@10px", "blank board",
           "ref/paint_blank/100x100@10px",
           "soup / blank " +
               format("%.1f", s.ratio("paint/100x100@10px", "ref/paint_blank/100x100@10px")),
           "≤ 4 ms", Summary::verdict(paintMs, paintMs <= 4.0));
+
+    // The paint after F5: from the step's return until the paint system has painted, beside
+    // QPainter drawing the same changed cells on a pre-drawn image.
+    const std::string soup = "step_repaint/100x100@10px/soup";
+    const std::string changedRef = "ref/changed_cells_paint/100x100@10px";
+    const auto repaint = s.counter(soup, "repaint_us");
+    const auto ref = s.median(changedRef);
+    const std::optional<double> paintRatio =
+        repaint && ref ? std::optional<double>(*repaint * 1e-6 / *ref) : std::nullopt;
+    std::printf("| paint after F5, 100×100 @10px, soup | %s | changed cells on a pre-drawn board "
+                "| %s | %s | ≤ 1.3 | %s |\n",
+                format("%.0f µs", repaint).c_str(), s.time(changedRef).c_str(),
+                format("%.2f", paintRatio).c_str(),
+                Summary::verdict(paintRatio, paintRatio <= 1.3).c_str());
 
     const auto stepRepaint = [&](const std::string &what, const std::string &name,
                                  const std::string &target = {}, const std::string &result = {}) {
@@ -481,7 +407,7 @@ void printSummary(const std::map<std::string, Figure> &figures)
               "", "area " + format("%.2f %%", s.counter(name, "area_pct")) + " of the viewport",
               target, result);
     };
-    stepRepaint("step + repaint 100×100 @10px, soup", "step_repaint/100x100@10px/soup");
+    stepRepaint("step + repaint 100×100 @10px, soup", soup);
     const auto blinker = s.counter("step_repaint/100x100@10px/blinker", "area_pct");
     stepRepaint("step + repaint, one blinker", "step_repaint/100x100@10px/blinker", "area ≤ 1 %",
                 Summary::verdict(blinker, blinker <= 1.0));
@@ -495,6 +421,7 @@ void printSummary(const std::map<std::string, Figure> &figures)
     }
     std::fflush(stdout);
 }
+
 QtMessageHandler previousHandler = nullptr;
 
 // The offscreen platform says this for every window shown; nothing else is dropped.
@@ -513,28 +440,23 @@ int main(int argc, char **argv)
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Repetitions of all benchmarks run in a shuffled order, so that a figure and its reference
-    // share the machine's ups and downs; a flag given on the command line overrides this one.
-    std::vector<char *> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    args.push_back(nullptr);
-    int count = argc + 1;
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+    std::vector<char *> args;
+    if (!bench::initialize(argc, argv, args))
         return 1;
     previousHandler = qInstallMessageHandler(messageHandler);
-    QApplication app(count, args.data());
+    QApplication app(argc, argv);
 
     Boards boards;
     checkAgreement(boards);
 
     References references(boards);
+    std::printf("changed-cells paint reference: %d cells\n",
+                references.changedCells.changedCells());
     registerAll(boards, references);
 
-    Reporter reporter;
+    bench::Reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    printSummary(reporter.figures);
+    printSummary(bench::Summary(reporter.figures));
     benchmark::Shutdown();
     return 0;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cache.h"
 #include "toolkit/random.h"
 
 #include <QList>
@@ -24,16 +25,62 @@ private:
     std::vector<std::uint8_t> m_live;
 };
 
-// The plain reference: one byte per cell, the next generation computed into a second buffer with
-// the program's rules (births decided in 1..last-1, deaths in 1..last, everything beyond dead).
-class ByteBoard
+// The step references compute the next generation of the live cells into a second buffer with
+// the program's rules (births decided in 1..last-1, deaths in 1..last, everything beyond dead),
+// leaving the current generation as it is; last is at most 126.
+
+// The floor: one bit per cell, a column of up to 128 rows in one 128-bit word, the neighbour
+// sums of a whole column in a few dozen word operations.
+class BitBoard
 {
 public:
-    ByteBoard(const Soup &soup, int last);
+    __extension__ typedef unsigned __int128 Column; // bit r for row r
 
-    void step(); // computes the next generation from the current one, which stays as it is
+    BitBoard(const Soup &soup, int last);
+
+    void step();
+    // The next generation becomes the current one.
+    void advance() { m_cur.swap(m_next); }
+    bool alive(int col, int row) const { return bit(m_cur, col, row); }
+    bool nextAlive(int col, int row) const { return bit(m_next, col, row); }
+    Column column(int col) const { return m_cur[static_cast<std::size_t>(col)]; }
+    Column nextColumn(int col) const { return m_next[static_cast<std::size_t>(col)]; }
+    // The memory the step reads and writes, for evicting it from the caches.
+    std::vector<MemoryRange> memory() const
+    {
+        return {{m_cur.data(), m_cur.size() * sizeof(Column)},
+                {m_next.data(), m_next.size() * sizeof(Column)}};
+    }
+
+private:
+    static bool bit(const std::vector<Column> &v, int col, int row)
+    {
+        return ((v[static_cast<std::size_t>(col)] >> row) & 1) != 0;
+    }
+
+    int m_last;
+    std::vector<Column> m_cur; // columns 0..last+1, then the next generation's
+    std::vector<Column> m_next;
+};
+
+// One byte per cell, branch-free: the nine-cell sum of each cell from three column sums, and the
+// next state from a table indexed by that sum and the cell's state, masked where no birth may
+// happen.
+class ByteTableBoard
+{
+public:
+    ByteTableBoard(const Soup &soup, int last);
+
+    void step();
     bool alive(int col, int row) const { return m_cur[index(col, row)] != 0; }
     bool nextAlive(int col, int row) const { return m_next[index(col, row)] != 0; }
+    std::vector<MemoryRange> memory() const
+    {
+        return {{m_cur.data(), m_cur.size()},
+                {m_next.data(), m_next.size()},
+                {m_sums.data(), m_sums.size()},
+                {m_birthRows.data(), m_birthRows.size()}};
+    }
 
 private:
     int index(int col, int row) const { return col * m_stride + row; }
@@ -42,6 +89,8 @@ private:
     int m_stride;
     std::vector<std::uint8_t> m_cur;
     std::vector<std::uint8_t> m_next;
+    std::vector<std::uint8_t> m_sums; // three columns of three-cell sums used in turn, the keys
+    std::vector<std::uint8_t> m_birthRows; // 1 in rows 1..last-1
 };
 
 // The naive reference: the program's three sweeps with the marks "L" and "M", run over a plain

@@ -6,6 +6,7 @@
 // paint pass of the main window to finish, prints one RESULT line and exits.
 
 #include "program.h"
+#include "xvfb.h"
 
 #include <QAction>
 #include <QApplication>
@@ -13,7 +14,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -275,48 +275,6 @@ private:
     bool m_allMet = true;
 };
 
-// A private X server without a window manager; stopped with the object.
-class Xvfb
-{
-public:
-    bool start()
-    {
-        const QString program = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (program.isEmpty())
-            return false;
-        m_process.start(program, {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                  QStringLiteral("-screen"), QStringLiteral("0"),
-                                  QStringLiteral("1024x768x24"), QStringLiteral("-dpi"),
-                                  QStringLiteral("96"), QStringLiteral("-nolisten"),
-                                  QStringLiteral("tcp"), QStringLiteral("-noreset")});
-        if (!m_process.waitForStarted(ChildTimeout))
-            return false;
-        QByteArray number;
-        while (!number.contains('\n') && m_process.waitForReadyRead(ChildTimeout))
-            number += m_process.readAllStandardOutput();
-        if (!number.contains('\n'))
-            return false;
-        m_display = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
-        return true;
-    }
-
-    ~Xvfb()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(ChildTimeout)) {
-            m_process.kill();
-            m_process.waitForFinished();
-        }
-    }
-
-    QString display() const { return m_display; }
-
-private:
-    QProcess m_process;
-    QString m_display;
-};
 } // namespace
 
 int main(int argc, char *argv[])

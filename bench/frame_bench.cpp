@@ -1,0 +1,570 @@
+// F5 to frame on a real X server: the time from a key press delivered through the X server
+// (XTEST) until the server has the frame that shows the next generation, for the program's
+// windows beside a minimal window of the same geometry that steps a bit board and paints only
+// the changed cells. Two views of a 100 x 100 board holding a 30 % soup: the default window
+// (20 px cells, part of the board shown) and the whole board shown at 10 px cells.
+//
+// The parent starts Xvfb and runs the children in turn, several rounds of each kind, so that both
+// share the machine's ups and downs; it prints the medians and PASS or MISS for the target (the
+// program at most 1.2 times the minimal window). A child (`--child program|minimal VIEW ...`) runs
+// on the xcb platform: it presses F5 through its own X connection, waits for the paint of the
+// board, lets the paint pass finish (the backing store flushed to the window), makes a round trip
+// on Qt's connection, which returns once the server has carried out the flush, and records the
+// time. Between presses it releases the key, puts the soup back and waits for that repaint.
+
+#include "program.h"
+#include "reference.h"
+#include "xvfb.h"
+
+#include "toolkit/graphics.h"
+#include "toolkit/stringgrid.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+constexpr int Last = 99; // bounds of a 100 x 100 board
+constexpr double Density = 0.3;
+constexpr unsigned SoupSeed = 20240501;
+constexpr int Rounds = 5;
+constexpr int Presses = 30; // timed presses per child
+constexpr int WarmUp = 5;   // presses first, not kept
+constexpr double Target = 1.2;
+constexpr int ChildTimeout = 120000; // ms
+constexpr int WholeViewport = 1111;  // 100 columns and rows of 11 px
+
+// Where the board is drawn: the window's size, the board's area in it, the cell size and font.
+struct Geometry
+{
+    int windowWidth = 0, windowHeight = 0;
+    int x = 0, y = 0, width = 0, height = 0; // the grid's viewport in the window
+    int cell = 0;
+    int fontHeight = 0;
+
+    QStringList arguments() const
+    {
+        QStringList a;
+        for (int v : {windowWidth, windowHeight, x, y, width, height, cell, fontHeight})
+            a << QString::number(v);
+        return a;
+    }
+    static std::optional<Geometry> parse(const QStringList &a)
+    {
+        if (a.size() != 8)
+            return std::nullopt;
+        Geometry g;
+        int *fields[] = {&g.windowWidth, &g.windowHeight, &g.x,    &g.y,
+                         &g.width,       &g.height,       &g.cell, &g.fontHeight};
+        for (int i = 0; i < 8; ++i)
+            *fields[i] = a[i].toInt();
+        return g;
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// X: the key, pressed and released through a connection of our own, and a round trip on Qt's.
+
+class Keyboard
+{
+public:
+    Keyboard() : m_conn(xcb_connect(nullptr, nullptr))
+    {
+        if (xcb_connection_has_error(m_conn))
+            return;
+        const xcb_setup_t *setup = xcb_get_setup(m_conn);
+        const int count = setup->max_keycode - setup->min_keycode + 1;
+        xcb_get_keyboard_mapping_reply_t *map = xcb_get_keyboard_mapping_reply(
+            m_conn, xcb_get_keyboard_mapping(m_conn, setup->min_keycode, std::uint8_t(count)),
+            nullptr);
+        if (!map)
+            return;
+        const xcb_keysym_t *syms = xcb_get_keyboard_mapping_keysyms(map);
+        const int per = map->keysyms_per_keycode;
+        constexpr xcb_keysym_t F5 = 0xffc2;
+        for (int k = 0; k < count && !m_f5; ++k)
+            for (int j = 0; j < per; ++j)
+                if (syms[k * per + j] == F5)
+                    m_f5 = xcb_keycode_t(setup->min_keycode + k);
+        std::free(map);
+    }
+    ~Keyboard() { xcb_disconnect(m_conn); }
+    Keyboard(const Keyboard &) = delete;
+    Keyboard &operator=(const Keyboard &) = delete;
+
+    bool ok() const { return m_f5 != 0; }
+    void press() { fake(XCB_KEY_PRESS); }
+    void release() { fake(XCB_KEY_RELEASE); }
+
+private:
+    void fake(std::uint8_t type)
+    {
+        xcb_test_fake_input(m_conn, type, m_f5, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(m_conn);
+    }
+
+    xcb_connection_t *m_conn;
+    xcb_keycode_t m_f5 = 0;
+};
+
+// Returns once the server has carried out every request Qt sent before.
+void roundTrip()
+{
+    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *conn = x11->connection();
+    std::free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The minimal window: a plain window with a board widget where the program's grid viewport is.
+
+class BoardView : public QWidget
+{
+public:
+    BoardView(const Geometry &g, const Soup &soup, QWidget *parent)
+        : QWidget(parent), m_g(g), m_start(soup, Last), m_bits(m_start),
+          m_font(FontMetrics::makeFont(QStringLiteral("Times New Roman"), g.fontHeight)),
+          m_glyph(g.cell, g.cell), m_blank(g.cell, g.cell)
+    {
+        setGeometry(g.x, g.y, g.width, g.height);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setFocusPolicy(Qt::StrongFocus);
+        m_blank.fill(Colors::clInfoBk());
+        m_glyph.fill(Colors::clInfoBk());
+        QPainter p(&m_glyph);
+        p.setFont(m_font);
+        p.setPen(QColor(Colors::clNavy));
+        p.drawText(QRect(2, 2, g.cell, g.cell), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("X"));
+    }
+
+    // The soup again, painted whole.
+    void restore()
+    {
+        m_bits = m_start;
+        m_whole = true;
+        update();
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() != Qt::Key_F5 || event->isAutoRepeat()) {
+            QWidget::keyPressEvent(event);
+            return;
+        }
+        m_bits.step();
+        // The changed cells in view and their bounding rectangle.
+        m_changed.clear();
+        QRect bounds;
+        const int pitch = m_g.cell + 1;
+        const int cols = std::min(Last, width() / pitch);
+        const int rows = std::min(Last, height() / pitch);
+        for (int c = 1; c <= cols; ++c) {
+            BitBoard::Column diff = m_bits.column(c) ^ m_bits.nextColumn(c);
+            diff &= ((BitBoard::Column(1) << (rows + 1)) - 1) & ~BitBoard::Column(1);
+            for (; diff; diff &= diff - 1) {
+                const auto low = static_cast<std::uint64_t>(diff);
+                const int r = low ? __builtin_ctzll(low)
+                                  : 64 + __builtin_ctzll(static_cast<std::uint64_t>(diff >> 64));
+                const QPoint at(pitch * c, pitch * r);
+                m_changed.push_back({at, m_bits.nextAlive(c, r)});
+                bounds |= QRect(at, QSize(m_g.cell, m_g.cell));
+            }
+        }
+        m_bits.advance();
+        update(bounds & rect());
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        if (m_whole) {
+            paintWhole(p);
+            m_whole = false;
+            return;
+        }
+        for (const Changed &c : m_changed)
+            p.drawPixmap(c.at, c.born ? m_glyph : m_blank);
+    }
+
+private:
+    struct Changed
+    {
+        QPoint at;
+        bool born;
+    };
+
+    void paintWhole(QPainter &p)
+    {
+        const int pitch = m_g.cell + 1;
+        p.fillRect(rect(), QColor(192, 192, 192));
+        p.fillRect(QRect(0, 0, pitch, height()), Colors::clBtnFace());
+        p.fillRect(QRect(0, 0, width(), pitch), Colors::clBtnFace());
+        for (int c = 1; c * pitch < width() && c <= Last; ++c)
+            for (int r = 1; r * pitch < height() && r <= Last; ++r)
+                p.drawPixmap(QPoint(pitch * c, pitch * r), m_bits.alive(c, r) ? m_glyph : m_blank);
+    }
+
+    Geometry m_g;
+    BitBoard m_start;
+    BitBoard m_bits;
+    QFont m_font;
+    QPixmap m_glyph;
+    QPixmap m_blank;
+    std::vector<Changed> m_changed;
+    bool m_whole = true;
+};
+
+// ---------------------------------------------------------------------------------------------
+// A child: presses F5, times each press to its frame, prints the times.
+
+// For setting up: runs the event loop until `done` holds, looking every few milliseconds; false
+// after ten seconds.
+bool waitFor(const std::function<bool()> &done)
+{
+    QEventLoop loop;
+    QTimer poll;
+    const auto start = Clock::now();
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.exit(0);
+        else if (Clock::now() - start > std::chrono::seconds(10))
+            loop.exit(1);
+    });
+    poll.start(2);
+    return done() || loop.exec() == 0;
+}
+
+// Waits, sleeping in the event loop as a program does, for the next frame of a widget (its paint
+// event, then the end of that paint pass, then a round trip) or for the release of F5.
+class Frames : public QObject
+{
+public:
+    explicit Frames(QWidget *board) : m_board(board)
+    {
+        board->installEventFilter(this);
+        qApp->installEventFilter(this);
+        m_timeout.setSingleShot(true);
+        m_timeout.setInterval(10000);
+        connect(&m_timeout, &QTimer::timeout, this, [this] { m_loop.exit(1); });
+    }
+
+    // True once the server has the frame; `end` is then the time it knew.
+    bool waitForFrame(Clock::time_point *end = nullptr)
+    {
+        m_end = end;
+        return wait(Wait::Frame);
+    }
+    bool waitForRelease() { return wait(Wait::Release); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (m_waiting == Wait::Frame && watched == m_board && event->type() == QEvent::Paint) {
+            m_waiting = Wait::None;
+            // The paint event comes in the middle of the paint pass; a zero timer fires once
+            // the pass, the backing store's flush included, is over.
+            QTimer::singleShot(0, this, [this] {
+                roundTrip();
+                if (m_end)
+                    *m_end = Clock::now();
+                m_loop.exit(0);
+            });
+        } else if (m_waiting == Wait::Release && event->type() == QEvent::KeyRelease &&
+                   static_cast<QKeyEvent *>(event)->key() == Qt::Key_F5) {
+            m_waiting = Wait::None;
+            QTimer::singleShot(0, this, [this] { m_loop.exit(0); });
+        }
+        return false;
+    }
+
+private:
+    enum class Wait
+    {
+        None,
+        Frame,
+        Release
+    };
+    bool wait(Wait what)
+    {
+        m_waiting = what;
+        m_timeout.start();
+        const bool ok = m_loop.exec() == 0;
+        m_timeout.stop();
+        m_waiting = Wait::None;
+        return ok;
+    }
+
+    QWidget *m_board;
+    QEventLoop m_loop;
+    QTimer m_timeout;
+    Wait m_waiting = Wait::None;
+    Clock::time_point *m_end = nullptr;
+};
+
+// Runs the presses; `restore` puts the soup back and asks for its repaint. Prints the time of
+// each press from the key to the frame on the server, in microseconds.
+int measure(QWidget *window, QWidget *board, const std::function<void()> &restore)
+{
+    Keyboard keys;
+    if (!keys.ok()) {
+        std::fprintf(stderr, "frame_bench: no X connection or no F5 key\n");
+        return 1;
+    }
+    Frames frames(board);
+    board->update();
+    if (!frames.waitForFrame() || !window->isActiveWindow()) {
+        std::fprintf(stderr, "frame_bench: the window was not painted or is not active\n");
+        return 1;
+    }
+    std::vector<double> times;
+    // More presses for a profile: LIFE_FRAME_PRESSES.
+    bool ok = false;
+    const int presses = qEnvironmentVariableIntValue("LIFE_FRAME_PRESSES", &ok);
+    for (int i = 0; i < WarmUp + (ok && presses > 0 ? presses : Presses); ++i) {
+        Clock::time_point end;
+        const auto start = Clock::now();
+        keys.press();
+        if (!frames.waitForFrame(&end)) {
+            std::fprintf(stderr, "frame_bench: no frame after F5\n");
+            return 1;
+        }
+        keys.release();
+        if (!frames.waitForRelease()) {
+            std::fprintf(stderr, "frame_bench: the key release did not arrive\n");
+            return 1;
+        }
+        if (i >= WarmUp)
+            times.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+        restore();
+        if (!frames.waitForFrame()) {
+            std::fprintf(stderr, "frame_bench: no frame after the soup was put back\n");
+            return 1;
+        }
+    }
+    std::printf("RESULT");
+    for (double t : times)
+        std::printf(" %.1f", t);
+    std::printf("\n");
+    std::fflush(stdout);
+    return 0;
+}
+
+void restoreSoup(StringGrid &grid, const Soup &soup)
+{
+    CellStore &store = grid.store();
+    for (int c = 1; c <= Last; ++c)
+        for (int r = 1; r <= Last; ++r)
+            store.setCode(c, r, soup.alive(c, r) ? CellLive : CellEmpty);
+}
+
+// The program's windows as its entry builds them, on a 100 x 100 board (bounds 99, as Parameters
+// leaves them); the whole view zooms out twice and enlarges the window until every cell shows.
+int runProgram(bool whole)
+{
+    setUpApplication();
+    ProgramWindows windows;
+    windows.show();
+    TForm1 &form = windows.form1;
+    StringGrid &grid = *form.StringGrid1;
+    if (!waitFor([&] { return form.LastCol != 0; })) {
+        std::fprintf(stderr, "frame_bench: the main window was never activated\n");
+        return 1;
+    }
+    grid.setColCount(Last + 1);
+    grid.setRowCount(Last + 1);
+    form.LastCol = form.LastRow = Last;
+    form.N8Click();
+    if (whole) {
+        form.Button5Click();
+        form.Button5Click();
+        // The scroll bars come and go with the size, so the viewport may need a second try.
+        const QSize target(WholeViewport, WholeViewport);
+        for (int i = 0; i < 4 && grid.viewport()->size() != target; ++i) {
+            const QSize want = form.size() + (target - grid.viewport()->size());
+            form.resize(want);
+            // The server configures the window, then the layout places the grid.
+            waitFor([&] { return form.size() == want; });
+            QCoreApplication::sendPostedEvents();
+        }
+        if (grid.viewport()->size() != target)
+            std::fprintf(stderr, "frame_bench: the grid's viewport is %dx%d, not %dx%d\n",
+                         grid.viewport()->width(), grid.viewport()->height(), target.width(),
+                         target.height());
+    }
+    const Soup soup(Last, Density, SoupSeed);
+    restoreSoup(grid, soup);
+    QCoreApplication::processEvents();
+    const QPoint at = grid.viewport()->mapTo(&form, QPoint());
+    const Geometry g{form.width(),
+                     form.height(),
+                     at.x(),
+                     at.y(),
+                     grid.viewport()->width(),
+                     grid.viewport()->height(),
+                     grid.DefaultColWidth(),
+                     grid.fontHeight()};
+    std::printf("GEOMETRY %s\n", qPrintable(g.arguments().join(QLatin1Char(' '))));
+    std::fflush(stdout);
+    return measure(&form, grid.viewport(), [&] { restoreSoup(grid, soup); });
+}
+
+int runMinimal(const Geometry &g)
+{
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Minimal"));
+    window.resize(g.windowWidth, g.windowHeight);
+    window.move(189, 61);
+    const Soup soup(Last, Density, SoupSeed);
+    auto *board = new BoardView(g, soup, &window);
+    window.show();
+    window.activateWindow();
+    board->setFocus();
+    return measure(&window, board, [&] { board->restore(); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// The parent
+
+struct Samples
+{
+    std::vector<double> program, minimal;
+};
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+class Parent
+{
+public:
+    explicit Parent(const QString &display)
+    {
+        m_env = QProcessEnvironment::systemEnvironment();
+        m_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        m_env.insert(QStringLiteral("DISPLAY"), display);
+        m_env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+    }
+
+    // One view: rounds of a program child and a minimal child, in alternating order.
+    bool run(const QString &view, const char *title)
+    {
+        Samples samples;
+        std::optional<Geometry> geometry;
+        for (int round = 0; round < Rounds; ++round) {
+            for (int k = 0; k < 2; ++k) {
+                const bool program = (round + k) % 2 == 0 || !geometry;
+                QStringList args = {QStringLiteral("--child"),
+                                    program ? QStringLiteral("program") : QStringLiteral("minimal"),
+                                    view};
+                if (!program)
+                    args << geometry->arguments();
+                const QByteArray out = runChild(args);
+                std::vector<double> &into = program ? samples.program : samples.minimal;
+                for (const QByteArray &line : out.split('\n')) {
+                    if (line.startsWith("GEOMETRY "))
+                        geometry = Geometry::parse(QString::fromLatin1(line.mid(9)).split(' '));
+                    if (line.startsWith("RESULT "))
+                        for (const QByteArray &t : line.mid(7).split(' '))
+                            into.push_back(t.toDouble());
+                }
+                if (out.isEmpty() || !geometry)
+                    return false;
+            }
+        }
+        const double p = median(samples.program);
+        const double m = median(samples.minimal);
+        const double ratio = m > 0 ? p / m : 0;
+        const bool met = ratio > 0 && ratio <= Target;
+        m_allMet = m_allMet && met;
+        std::printf("\n%s: window %dx%d, board area %dx%d at %d px cells\n", title,
+                    geometry->windowWidth, geometry->windowHeight, geometry->width,
+                    geometry->height, geometry->cell);
+        std::printf("  F5 -> frame, median of %zu presses: program %.2f ms (min %.2f), minimal "
+                    "window %.2f ms (min %.2f, %zu presses), ratio %.2f (target <= %.1f): %s\n",
+                    samples.program.size(), p / 1000,
+                    *std::min_element(samples.program.begin(), samples.program.end()) / 1000,
+                    m / 1000,
+                    *std::min_element(samples.minimal.begin(), samples.minimal.end()) / 1000,
+                    samples.minimal.size(), ratio, Target, met ? "PASS" : "MISS");
+        std::fflush(stdout);
+        return !samples.program.empty() && !samples.minimal.empty();
+    }
+
+    bool allMet() const { return m_allMet; }
+
+private:
+    QByteArray runChild(const QStringList &args)
+    {
+        QProcess child;
+        child.setProcessEnvironment(m_env);
+        child.start(QCoreApplication::applicationFilePath(), args);
+        if (!child.waitForFinished(ChildTimeout)) {
+            child.kill();
+            child.waitForFinished();
+            std::fprintf(stderr, "frame_bench: a child did not finish\n");
+            return {};
+        }
+        if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+            std::fprintf(stderr, "%s", child.readAllStandardError().constData());
+            return {};
+        }
+        return child.readAllStandardOutput();
+    }
+
+    QProcessEnvironment m_env;
+    QTemporaryDir m_runtime;
+    bool m_allMet = true;
+};
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc >= 4 && std::strcmp(argv[1], "--child") == 0) {
+        const bool whole = std::strcmp(argv[3], "whole") == 0;
+        QApplication app(argc, argv);
+        if (std::strcmp(argv[2], "program") == 0)
+            return runProgram(whole);
+        QStringList rest;
+        for (int i = 4; i < argc; ++i)
+            rest << QString::fromLatin1(argv[i]);
+        const std::optional<Geometry> g = Geometry::parse(rest);
+        return g ? runMinimal(*g) : 2;
+    }
+
+    QCoreApplication app(argc, argv);
+    std::printf("frame_bench: F5 key press through the X server to the frame on the server "
+                "(Xvfb), the program beside a minimal window of the same geometry\n");
+    Xvfb xvfb;
+    if (!xvfb.start(QStringLiteral("1600x1400x24"))) {
+        std::printf("frame_bench: skipped (no Xvfb to run on)\n");
+        return 0;
+    }
+    Parent parent(xvfb.display());
+    if (!parent.run(QStringLiteral("default"), "default window, 100 x 100 board") ||
+        !parent.run(QStringLiteral("whole"), "whole 100 x 100 board shown"))
+        return 1;
+    std::printf("\nframe targets: %s\n", parent.allMet() ? "all met" : "some missed");
+    return 0;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "reference.h"
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPixmap>
+
+#include <vector>
+
+// The floor of the paint after a step: a QPainter on an image that holds the board as the grid
+// draws it (cell colour, header strips, grid lines, a glyph per live cell), drawing the cells
+// that one step of the bit reference changes and nothing else: the cached glyph for a cell born,
+// a blank image of the cell colour for a cell that died (on the raster engine a small opaque
+// image is copied three times as fast as a rectangle is filled). The image has the grid's geometry
+// (a header column and row, then one cell per pitch) and the backing store's pixel format.
+class ChangedCellsPaint
+{
+public:
+    ChangedCellsPaint(const BitBoard &board, int last, int cellSize, const QFont &font,
+                      const QColor &cellColor, const QColor &textColor);
+
+    void paint();
+    int changedCells() const { return static_cast<int>(m_changed.size()); }
+    const QImage &image() const { return m_image; }
+
+private:
+    struct Cell
+    {
+        QPoint at;
+        bool born;
+    };
+    QPoint origin(int col, int row) const { return QPoint(m_pitch * col, m_pitch * row); }
+
+    int m_pitch;
+    QImage m_image;
+    QPixmap m_glyph;
+    QPixmap m_blank;
+    std::vector<Cell> m_changed;
+};
