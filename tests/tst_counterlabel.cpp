@@ -1,6 +1,7 @@
 // The counter label shows exactly what a plain QLabel shows, whether it paints the text itself or
 // copies the image it prepared for that text.
 
+#include "support.h"
 #include "toolkit/counterlabel.h"
 #include "toolkit/graphics.h"
 
@@ -36,9 +37,7 @@ struct Pair
         counter->setGeometry(5, 7, 52, 25);
         plain->setGeometry(150, 7, 52, 25);
         window.resize(260, 40);
-        window.show();
-        window.activateWindow();
-        if (!QTest::qWaitForWindowActive(&window))
+        if (!showActive(window))
             qWarning("the window did not become active");
     }
 
@@ -57,12 +56,9 @@ struct Pair
     bool same() const { return onScreen() == plainImage(); }
 
     // Runs the event loop until the counter has painted and prepared its next text.
-    void settle()
-    {
-        QTest::qWait(0);
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::sendPostedEvents();
-    }
+    bool settle() { return paints.settle(); }
+
+    PaintCounter paints{counter};
 };
 } // namespace
 
@@ -122,16 +118,13 @@ void TestCounterLabel::showsWhatQLabelShows()
     }
     QWidget other;
     if (between == "inactive" || between == "groups") {
-        other.show();
-        other.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QVERIFY(showActive(other));
     }
     p.counter->setText(QStringLiteral("41"));
     p.plain->setText(QStringLiteral("41"));
     p.counter->setNextText(next);
-    p.settle();
-    QTRY_VERIFY(p.same());
-    p.settle();
+    QVERIFY(p.settle());
+    QVERIFY(p.same());
 
     for (QLabel *l : {static_cast<QLabel *>(p.counter), p.plain}) {
         if (between == "palette") {
@@ -145,7 +138,8 @@ void TestCounterLabel::showsWhatQLabelShows()
         }
         l->setText(shown);
     }
-    if (!QTest::qWaitFor([&] { return p.same(); }))
+    QVERIFY(p.settle());
+    if (!p.same())
         QFAIL("the counter's pixels differ from a QLabel's");
 }
 

@@ -4,6 +4,7 @@
 // unchanged, shows as a difference.
 
 #include "game.h"
+#include "support.h"
 #include "toolkit/stringgrid.h"
 
 #include <QBackingStore>
@@ -22,13 +23,12 @@ struct Game
 {
     TForm1 form;
     StringGrid &grid = *form.StringGrid1;
+    PaintCounter paints{grid.viewport()};
 
     Game()
     {
         form.setMutationSeedSource([n = 0u]() mutable { return (n++) * 2654435761u; });
-        form.show();
-        form.activateWindow();
-        if (!QTest::qWaitForWindowActive(&form))
+        if (!showActive(form))
             qWarning("the main window did not become active");
         grid.setColCount(100);
         grid.setRowCount(100);
@@ -98,7 +98,8 @@ void TestGridPaint::screenIsWholeRepaint_data()
     // s step, b births, d deaths, c commit, m mutation, + and - zoom, > scroll right, v scroll
     // down, w wider window, n narrower window, e type X into the current cell (its editor
     // stays open), f focus to a button (the current cell is drawn highlighted), h text in a
-    // header cell, t write other texts into the board; actions in brackets run together, before
+    // header cell, t write other texts into the board, x toggle the current cell between "X"
+    // and " "; actions in brackets run together, before
     // the paint system runs
     QTest::newRow("steps") << "sss";
     QTest::newRow("phase marks") << "bdcbbd";
@@ -110,6 +111,8 @@ void TestGridPaint::screenIsWholeRepaint_data()
     QTest::newRow("resized") << "wsnsws";
     QTest::newRow("editor open over a changing cell") << "esbse";
     QTest::newRow("highlighted current cell") << "fsbs";
+    QTest::newRow("current cell changes, framed") << "xsx(xs)";
+    QTest::newRow("current cell changes, highlighted") << "fxsx(xs)";
     QTest::newRow("header and other texts") << "htsts";
     QTest::newRow("everything") << "s-b>dwcvm+snfs";
     QTest::newRow("zoom before the step's paint") << "(s-)(b+)";
@@ -122,7 +125,8 @@ void TestGridPaint::screenIsWholeRepaint()
 {
     QFETCH(QString, actions);
     Game g;
-    QTRY_VERIFY(onScreen(g.grid) == repaintedWhole(g.grid));
+    QVERIFY(g.paints.settle());
+    QVERIFY(onScreen(g.grid) == repaintedWhole(g.grid));
     int step = 0;
     bool together = false;
     for (QChar a : actions) {
@@ -176,6 +180,13 @@ void TestGridPaint::screenIsWholeRepaint()
         case 'f':
             g.form.Button1->setFocus();
             break;
+        case 'x': {
+            const int c = g.grid.currentCol();
+            const int r = g.grid.currentRow();
+            g.grid.setCell(c, r,
+                           g.grid.cell(c, r) == "X" ? QStringLiteral(" ") : QStringLiteral("X"));
+            break;
+        }
         case 'h':
             g.grid.setCell(3, 0, QStringLiteral("L"));
             g.grid.setCell(0, 4, QStringLiteral("X"));
@@ -188,9 +199,8 @@ void TestGridPaint::screenIsWholeRepaint()
         }
         if (together)
             continue;
-        // The screen catches up once the paint system has run; it never becomes right if the
-        // paint of the changed cells misses or spoils one.
-        if (!QTest::qWaitFor([&] { return onScreen(g.grid) == repaintedWhole(g.grid); }))
+        QVERIFY(g.paints.settle());
+        if (onScreen(g.grid) != repaintedWhole(g.grid))
             QFAIL(qPrintable(
                 QStringLiteral("after action %1 ('%2') of \"%3\": %4")
                     .arg(step)
@@ -216,7 +226,8 @@ void TestGridPaint::unchangedCellsAreNotRepainted()
         for (int k = 0; k < 3; ++k)
             g.grid.setCell(c, r + k, QStringLiteral("X"));
     }
-    QTRY_VERIFY(onScreen(g.grid) == repaintedWhole(g.grid));
+    QVERIFY(g.paints.settle());
+    QVERIFY(onScreen(g.grid) == repaintedWhole(g.grid));
 
     const QPoint marked = g.grid.cellRect(10, 10).center();
     QVERIFY(!marked.isNull());
@@ -237,10 +248,12 @@ void TestGridPaint::unchangedCellsAreNotRepainted()
         shot.setPixel(marked, repaintedWhole(g.grid).pixel(marked));
         return shot == repaintedWhole(g.grid);
     };
-    QTRY_VERIFY(marksOnly());
+    QVERIFY(g.paints.settle());
+    QVERIFY(marksOnly());
 
     g.form.resize(g.form.size() + QSize(0, 30));
-    QTRY_VERIFY(onScreen(g.grid) == repaintedWhole(g.grid));
+    QVERIFY(g.paints.settle());
+    QVERIFY(onScreen(g.grid) == repaintedWhole(g.grid));
 }
 
 namespace {
@@ -264,8 +277,8 @@ struct Fixture
         box->addWidget(grid);
         box->addStretch();
         window.resize(400, 320);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (!showActive(window))
+            qWarning("the window did not become active");
     }
 
     // More changed cells than are handed over one by one, so that the area handed over is
@@ -294,15 +307,18 @@ void TestGridPaint::placementChangesBeforePaint()
 {
     QFETCH(QString, change);
     Fixture f;
+    PaintCounter paints(f.grid->viewport());
     f.writeRing(QStringLiteral("X"));
-    QTRY_VERIFY(onScreen(*f.grid) == repaintedWhole(*f.grid));
+    QVERIFY(paints.settle());
+    QVERIFY(onScreen(*f.grid) == repaintedWhole(*f.grid));
     if (change == "grow window")
         f.window.resize(f.window.size() + QSize(20, 30));
     else
         f.above->hide();
     // Handed to the paint system before the change above is carried out.
     f.writeRing(QStringLiteral(" "));
-    QVERIFY(QTest::qWaitFor([&] { return onScreen(*f.grid) == repaintedWhole(*f.grid); }));
+    QVERIFY(paints.settle());
+    QVERIFY(onScreen(*f.grid) == repaintedWhole(*f.grid));
 }
 
 QTEST_MAIN(TestGridPaint)
