@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+#include <climits>
+
 #include <vector>
 
 namespace {
@@ -115,6 +117,19 @@ void TestCellStore::changesAreReported()
     QVERIFY(report.rects.empty());
     QVERIFY(store.changes().isEmpty());
     QVERIFY(store.changes().rows(3) == 0);
+
+    // The largest indexes are stored and reported like any other.
+    store.clearChanges();
+    report.rects.clear();
+    store.setText(INT_MAX, 0, QStringLiteral("X"));
+    store.setText(0, INT_MAX, QStringLiteral("y"));
+    QCOMPARE(store.text(INT_MAX, 0), QStringLiteral("X"));
+    QCOMPARE(store.code(INT_MAX, 0), CellLive);
+    QCOMPARE(report.rects.size(), std::size_t(2));
+    QCOMPARE(report.rects[0].left(), INT_MAX);
+    QCOMPARE(report.rects[0].right(), INT_MAX);
+    QCOMPARE(store.changes().bounds(), QRect(QPoint(0, 0), QPoint(INT_MAX, INT_MAX)));
+    report.rects.clear();
 
     // Another text that is no code is a change, and so is its removal.
     store.setText(6, 6, QStringLiteral("a"));

@@ -1,12 +1,13 @@
 #include "engine/cellchanges.h"
 
+// Rectangles are made from their corners: QRect(x, y, 1, 1) overflows at the largest index.
 void CellChanges::add(int col, int row)
 {
     if (static_cast<unsigned>(col | row) < static_cast<unsigned>(DenseSize))
         m_rows[static_cast<std::size_t>(col)] |= RowBits(1) << row;
     else
-        m_far |= QRect(col, row, 1, 1);
-    m_bounds |= QRect(col, row, 1, 1);
+        m_far |= QRect(QPoint(col, row), QPoint(col, row));
+    m_bounds |= QRect(QPoint(col, row), QPoint(col, row));
 }
 
 void CellChanges::merge(const CellChanges &other)

@@ -93,7 +93,7 @@ private:
     {
         m_changes.add(col, row);
         if (m_handler)
-            m_handler(QRect(col, row, 1, 1));
+            m_handler(QRect(QPoint(col, row), QPoint(col, row)));
     }
     // A board routine's pass over dense cells: each column's changed rows, then one report.
     void changedRows(int col, RowBits rows) { m_changes.addRows(col, rows); }
