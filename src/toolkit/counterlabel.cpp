@@ -1,14 +1,15 @@
 #include "toolkit/counterlabel.h"
 
-#include <QCoreApplication>
-#include <QEvent>
 #include <QPainter>
 
-namespace {
-const QEvent::Type PrepareEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+CounterLabel::CounterLabel(QWidget *parent) : QLabel(parent)
+{
+    // A zero timer fires once the event loop has nothing else to do: after the frame that the
+    // paint asking for it is part of, and after whatever waits behind it.
+    m_idle.setSingleShot(true);
+    m_idle.setInterval(0);
+    connect(&m_idle, &QTimer::timeout, this, &CounterLabel::prepare);
 }
-
-CounterLabel::CounterLabel(QWidget *parent) : QLabel(parent) {}
 
 CounterLabel::~CounterLabel() = default;
 
@@ -45,24 +46,12 @@ void CounterLabel::paintEvent(QPaintEvent *event)
     } else {
         QLabel::paintEvent(event);
     }
-    // Low priority: after whatever is waiting, the frame that this paint is part of included.
-    if (!m_preparing && !m_next.isEmpty() && m_next != m_readyText) {
-        m_preparing = true;
-        QCoreApplication::postEvent(this, new QEvent(PrepareEvent), Qt::LowEventPriority);
-    }
-}
-
-void CounterLabel::customEvent(QEvent *event)
-{
-    if (event->type() == PrepareEvent)
-        prepare();
-    else
-        QLabel::customEvent(event);
+    if (!m_next.isEmpty() && m_next != m_readyText)
+        m_idle.start();
 }
 
 void CounterLabel::prepare()
 {
-    m_preparing = false;
     if (m_next.isEmpty() || m_next == text())
         return;
     if (!m_renderer)

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPalette>
 #include <QPixmap>
+#include <QTimer>
 
 #include <memory>
 
@@ -25,7 +26,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void customEvent(QEvent *event) override;
 
 private:
     // Everything QLabel's paint of a plain text depends on besides the text.
@@ -50,6 +50,6 @@ private:
     QString m_readyText;
     Look m_readyLook;
     QPixmap m_ready;
-    bool m_preparing = false;
+    QTimer m_idle;
     std::unique_ptr<QLabel> m_renderer;
 };
