@@ -139,23 +139,31 @@ private:
 };
 } // namespace
 
+// Runs `update` on each of columns 1..lastCol in turn: it writes the column's code words and
+// returns the rows whose code it changed, which the store records and, at the end, reports.
+template <class Update> void Board::pass(int lastCol, Update update)
+{
+    PassBounds bounds;
+    for (int c = 1; c <= lastCol; ++c) {
+        const RowBits changed = update(c, m_store.m_columns[static_cast<std::size_t>(c)]);
+        m_store.changedRows(c, changed);
+        bounds.add(c, changed);
+    }
+    m_store.reportChanged(bounds.cells());
+}
+
 void Board::markBirths(std::int8_t lastCol, std::int8_t lastRow)
 {
     if (lastCol - 1 < 1 || lastRow - 1 < 1)
         return;
     const RowBits rows = rowsThrough(lastRow - 1);
     Neighbourhood hood(m_store, lastRow);
-    PassBounds bounds;
-    for (int c = 1; c <= lastCol - 1; ++c) {
-        const RowBits threeLive = hood.next(c).live.three;
-        CellStore::Column &k = m_store.m_columns[static_cast<std::size_t>(c)];
-        const RowBits born = k.empty & rows & threeLive;
+    pass(lastCol - 1, [&](int c, CellStore::Column &k) {
+        const RowBits born = k.empty & rows & hood.next(c).live.three;
         k.empty &= ~born;
         k.birth |= born;
-        m_store.changedRows(c, born);
-        bounds.add(c, born);
-    }
-    m_store.reportChanged(bounds.cells());
+        return born;
+    });
 }
 
 void Board::markDeaths(std::int8_t lastCol, std::int8_t lastRow)
@@ -164,18 +172,13 @@ void Board::markDeaths(std::int8_t lastCol, std::int8_t lastRow)
         return;
     const RowBits rows = rowsThrough(lastRow);
     Neighbourhood hood(m_store, lastRow);
-    PassBounds bounds;
-    for (int c = 1; c <= lastCol; ++c) {
+    pass(lastCol, [&](int c, CellStore::Column &k) {
         // The cell itself is one of the nine counted: two or three neighbours make 3 or 4.
-        const RowBits survive = hood.next(c).alive.threeOrFour;
-        CellStore::Column &k = m_store.m_columns[static_cast<std::size_t>(c)];
-        const RowBits dies = k.live & rows & ~survive;
+        const RowBits dies = k.live & rows & ~hood.next(c).alive.threeOrFour;
         k.live &= ~dies;
         k.death |= dies;
-        m_store.changedRows(c, dies);
-        bounds.add(c, dies);
-    }
-    m_store.reportChanged(bounds.cells());
+        return dies;
+    });
 }
 
 void Board::commitMarks(std::int8_t lastCol, std::int8_t lastRow)
@@ -183,19 +186,15 @@ void Board::commitMarks(std::int8_t lastCol, std::int8_t lastRow)
     if (lastCol < 1 || lastRow < 1)
         return;
     const RowBits rows = rowsThrough(lastRow);
-    PassBounds bounds;
-    for (int c = 1; c <= lastCol; ++c) {
-        CellStore::Column &k = m_store.m_columns[static_cast<std::size_t>(c)];
+    pass(lastCol, [&](int, CellStore::Column &k) {
         const RowBits births = k.birth & rows;
         const RowBits deaths = k.death & rows;
         k.live |= births;
         k.empty |= deaths;
         k.birth &= ~rows;
         k.death &= ~rows;
-        m_store.changedRows(c, births | deaths);
-        bounds.add(c, births | deaths);
-    }
-    m_store.reportChanged(bounds.cells());
+        return births | deaths;
+    });
 }
 
 void Board::step(std::int8_t lastCol, std::int8_t lastRow)
@@ -205,10 +204,8 @@ void Board::step(std::int8_t lastCol, std::int8_t lastRow)
     const RowBits rows = rowsThrough(lastRow);
     const RowBits birthRows = rowsThrough(lastRow - 1);
     Neighbourhood hood(m_store, lastRow);
-    PassBounds bounds;
-    for (int c = 1; c <= lastCol; ++c) {
+    pass(lastCol, [&](int c, CellStore::Column &k) {
         const Neighbourhood::Sums sums = hood.next(c);
-        CellStore::Column &k = m_store.m_columns[static_cast<std::size_t>(c)];
         // Births are decided on the live cells alone, deaths with the cells marked "M" too.
         const RowBits born = c < lastCol ? k.empty & birthRows & sums.live.three : 0;
         const RowBits dies = k.live & rows & ~sums.alive.threeOrFour;
@@ -218,11 +215,8 @@ void Board::step(std::int8_t lastCol, std::int8_t lastRow)
         k.empty = (k.empty & ~born) | dies | deaths;
         k.birth &= ~rows;
         k.death &= ~rows;
-        const RowBits changed = born | dies | births | deaths;
-        m_store.changedRows(c, changed);
-        bounds.add(c, changed);
-    }
-    m_store.reportChanged(bounds.cells());
+        return born | dies | births | deaths;
+    });
 }
 
 void Board::clear(std::int8_t lastCol, std::int8_t lastRow)
@@ -230,9 +224,8 @@ void Board::clear(std::int8_t lastCol, std::int8_t lastRow)
     if (lastCol < 1 || lastRow < 1)
         return;
     const RowBits rows = rowsThrough(lastRow);
-    PassBounds bounds;
-    for (int c = 1; c <= lastCol; ++c) {
-        CellStore::Column &k = m_store.m_columns[static_cast<std::size_t>(c)];
+    pass(lastCol, [&](int c, CellStore::Column &k) {
+        // Texts that are no code are kept as strings; " " needs none.
         const RowBits others = k.other() & rows;
         if (others && !m_store.m_texts.isEmpty())
             forEachRow(others, [&](int r) { m_store.m_texts.remove(CellStore::key(c, r)); });
@@ -241,10 +234,8 @@ void Board::clear(std::int8_t lastCol, std::int8_t lastRow)
         k.birth &= ~rows;
         k.death &= ~rows;
         k.empty |= rows;
-        m_store.changedRows(c, changed);
-        bounds.add(c, changed);
-    }
-    m_store.reportChanged(bounds.cells());
+        return changed;
+    });
 }
 
 void Board::rewrite(int col, int row, bool live)
