@@ -1,5 +1,7 @@
 #include "benchsupport.h"
 
+#include "reference.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -21,6 +23,24 @@ benchmark::internal::Benchmark *add(const std::string &name,
             "min",
             [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); })
         ->ReportAggregatesOnly(true);
+}
+
+void addReferenceSteps(const std::string &size, BitBoard &bits, ByteTableBoard &table)
+{
+    for (bool cold : {false, true}) {
+        addStep(
+            "ref/bit_step/" + size, cold, [&bits] { return bits.memory(); }, nothing,
+            [&bits] {
+                bits.step();
+                benchmark::ClobberMemory();
+            });
+        addStep(
+            "ref/byte_table_step/" + size, cold, [&table] { return table.memory(); }, nothing,
+            [&table] {
+                table.step();
+                benchmark::ClobberMemory();
+            });
+    }
 }
 
 bool initialize(int &argc, char **&argv, std::vector<char *> &args)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cache.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -11,6 +13,9 @@
 
 // What life_bench and engine_bench share: registration with manual timing, the console report
 // that keeps every median and minimum, and the summary table printed beside the references.
+
+class BitBoard;
+class ByteTableBoard;
 
 namespace bench {
 using Clock = std::chrono::steady_clock;
@@ -43,6 +48,30 @@ inline void nothing() {}
 // each repetition runs `iterations` times, or for MinTime when that is 0.
 benchmark::internal::Benchmark *add(const std::string &name,
                                     std::function<void(benchmark::State &)> fn, int iterations = 0);
+
+// A step figure, warm or with the caches evicted before every iteration: the name gets "/cold"
+// then. `prepare` puts the board back, `memory` names what the step reads and writes.
+template <class Memory, class Prepare, class Step>
+void addStep(const std::string &name, bool cold, Memory memory, Prepare prepare, Step step)
+{
+    add(
+        name + (cold ? "/cold" : ""),
+        [=](benchmark::State &state) {
+            measure(
+                state,
+                [&] {
+                    prepare();
+                    if (cold)
+                        evictCaches(memory());
+                },
+                step);
+        },
+        cold ? ColdIterations : 0);
+}
+
+// The two step references of `size` ("100x100"), warm and cold: ref/bit_step/SIZE and
+// ref/byte_table_step/SIZE.
+void addReferenceSteps(const std::string &size, BitBoard &bits, ByteTableBoard &table);
 
 // Runs the benchmarks in shuffled order, so that a figure and its reference share the machine's
 // ups and downs; a flag given on the command line overrides this one. False on a bad argument.

@@ -81,48 +81,15 @@ void checkAgreement(Subject &s)
                 bitDiffs || byteDiffs ? "  <-- MISMATCH" : "");
 }
 
-// A step figure, warm or with the caches evicted before every iteration; `prepare` puts the
-// board back (the references compute into a buffer of their own and need nothing), `memory`
-// names what the step reads and writes.
-template <class Memory, class Prepare, class Step>
-void addStep(const std::string &name, bool cold, Memory memory, Prepare prepare, Step step)
-{
-    add(
-        name + (cold ? "/cold" : ""),
-        [=](benchmark::State &state) {
-            measure(
-                state,
-                [&] {
-                    prepare();
-                    if (cold)
-                        evictCaches(memory());
-                },
-                step);
-        },
-        cold ? bench::ColdIterations : 0);
-}
-
 void registerAll(Subject &s)
 {
     const std::string size = std::to_string(s.last + 1) + "x" + std::to_string(s.last + 1);
     const auto last = std::int8_t(s.last);
-    for (bool cold : {false, true}) {
-        addStep(
+    for (bool cold : {false, true})
+        bench::addStep(
             "engine/step/" + size, cold, [&s] { return storeMemory(s.store); },
             [&s] { s.store = s.start; }, [&s, last] { Board(s.store).step(last, last); });
-        addStep(
-            "ref/bit_step/" + size, cold, [&s] { return s.bits.memory(); }, nothing,
-            [&s] {
-                s.bits.step();
-                benchmark::ClobberMemory();
-            });
-        addStep(
-            "ref/byte_table_step/" + size, cold, [&s] { return s.bytes.memory(); }, nothing,
-            [&s] {
-                s.bytes.step();
-                benchmark::ClobberMemory();
-            });
-    }
+    bench::addReferenceSteps(size, s.bits, s.bytes);
     const auto phase = [&](const std::string &name, const CellStore &from,
                            void (Board::*routine)(std::int8_t, std::int8_t)) {
         add("engine/" + name + "/" + size, [&s, &from, last, routine](benchmark::State &state) {

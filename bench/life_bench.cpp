@@ -223,53 +223,11 @@ void addStepRepaint(const std::string &name, Window &w, const GridState &start, 
 void addSteps(const std::string &size, Window &w, const GridState &start, BitBoard &bits,
               ByteTableBoard &table)
 {
-    for (bool cold : {false, true}) {
-        const std::string suffix = cold ? "/cold" : "";
-        const int iterations = cold ? bench::ColdIterations : 0;
-        add(
-            "step/" + size + suffix,
-            [&w, &start, cold](benchmark::State &s) {
-                measure(
-                    s,
-                    [&] {
-                        start.restore(w.grid);
-                        if (cold)
-                            evictCaches(storeMemory(w.grid.store()));
-                    },
-                    [&] { w.form.N2Click(); });
-            },
-            iterations);
-        add(
-            "ref/bit_step/" + size + suffix,
-            [&bits, cold](benchmark::State &s) {
-                measure(
-                    s,
-                    [&] {
-                        if (cold)
-                            evictCaches(bits.memory());
-                    },
-                    [&] {
-                        bits.step();
-                        benchmark::ClobberMemory();
-                    });
-            },
-            iterations);
-        add(
-            "ref/byte_table_step/" + size + suffix,
-            [&table, cold](benchmark::State &s) {
-                measure(
-                    s,
-                    [&] {
-                        if (cold)
-                            evictCaches(table.memory());
-                    },
-                    [&] {
-                        table.step();
-                        benchmark::ClobberMemory();
-                    });
-            },
-            iterations);
-    }
+    for (bool cold : {false, true})
+        bench::addStep(
+            "step/" + size, cold, [&w] { return storeMemory(w.grid.store()); },
+            [&w, &start] { start.restore(w.grid); }, [&w] { w.form.N2Click(); });
+    bench::addReferenceSteps(size, bits, table);
 }
 
 void registerAll(Boards &b, References &r)
