@@ -57,6 +57,7 @@ private slots:
     void shrinkMovesCurrentCell();
     void mouseSelectsAndEdits();
     void writesRepaintOnceAfterReturn();
+    void glyphCacheFollowsTheBoard();
 };
 
 void TestStringGrid::storageIsApartFromExtent()
@@ -463,6 +464,52 @@ void TestStringGrid::writesRepaintOnceAfterReturn()
     f.grid->setCell(15, 13, QStringLiteral("X"));
     QVERIFY(counter.settle());
     QCOMPARE(counter.paints, 0);
+}
+
+// The images of texts that are no code are kept for what a cell shows of them, within the
+// cache's bounds, and given back once the board holds no such text.
+void TestStringGrid::glyphCacheFollowsTheBoard()
+{
+    GridFixture f;
+    const auto paintAll = [&] { f.grid->viewport()->grab(); };
+    const QString longText(200000, QChar(u'a'));
+
+    // Edits past what a cell shows make no new image.
+    for (int i = 0; i < 200; ++i) {
+        f.grid->setCell(3, 4, longText + QString::number(i));
+        paintAll();
+    }
+    QCOMPARE(f.grid->glyphCacheUse().entries, 1);
+
+    // Edits at its start make one image each, and each costs a cell's image and a short key.
+    for (int i = 0; i < 200; ++i) {
+        f.grid->setCell(3, 4, QString::number(i) + longText);
+        paintAll();
+    }
+    const QImage image = f.grid->viewport()->grab(f.grid->cellRect(3, 4)).toImage();
+    const qsizetype perEntry = image.sizeInBytes() + 2 * 20 * qsizetype(sizeof(QChar)) + 64;
+    StringGrid::GlyphCacheUse use = f.grid->glyphCacheUse();
+    QCOMPARE(use.entries, 201);
+    QVERIFY2(use.bytes <= use.entries * perEntry, qPrintable(QString::number(use.bytes)));
+
+    // Many different texts stay within the bounds, by entries and by bytes.
+    for (int round = 0; round < 8; ++round) {
+        for (int c = 1; c <= 20; ++c)
+            for (int r = 1; r <= 19; ++r)
+                f.grid->setCell(c, r, QStringLiteral("%1.%2.%3").arg(round).arg(c).arg(r));
+        paintAll();
+    }
+    use = f.grid->glyphCacheUse();
+    QVERIFY(use.entries > 0);
+    QVERIFY(use.entries <= StringGrid::MaxGlyphs);
+    QVERIFY2(use.bytes <= StringGrid::MaxGlyphBytes, qPrintable(QString::number(use.bytes)));
+
+    // A board of codes only keeps no image of other texts.
+    for (int c = 1; c <= 24; ++c)
+        for (int r = 1; r <= 24; ++r)
+            f.grid->store().setCode(c, r, CellEmpty);
+    QTRY_COMPARE(f.grid->glyphCacheUse().entries, 0);
+    QCOMPARE(f.grid->glyphCacheUse().bytes, 0);
 }
 
 QTEST_MAIN(TestStringGrid)

@@ -56,6 +56,9 @@ public:
     void moveRow(int from, int to);
     void moveColumn(int from, int to);
 
+    // Whether any cell holds a text that is no code (or any text beyond the dense part).
+    bool holdsTexts() const { return !m_texts.isEmpty(); }
+
     void setChangeHandler(ChangeHandler handler) { m_handler = std::move(handler); }
     const CellChanges &changes() const { return m_changes; }
     void clearChanges() { m_changes.clear(); }

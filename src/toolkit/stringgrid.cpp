@@ -94,6 +94,8 @@ void StringGrid::flushDirty()
     const CellChanges &changes = m_store.changes();
     if (changes.isEmpty())
         return;
+    if (!m_glyphs.isEmpty() && !m_store.holdsTexts())
+        dropGlyphs();
     if (!viewport()->isVisible() || !viewport()->updatesEnabled()) {
         // Nothing gets painted now; whatever paints next paints whole.
         m_store.clearChanges();
@@ -293,7 +295,7 @@ void StringGrid::invalidateLook()
         p = QPixmap();
     for (QPixmap &p : m_blanks)
         p = QPixmap();
-    m_glyphs.clear();
+    dropGlyphs();
     m_furniture = QPixmap();
     m_furnitureKey = FurnitureKey();
     styleEditor();
@@ -472,34 +474,55 @@ StringGrid::PaintContext StringGrid::paintContext() const
     return ctx;
 }
 
+QString StringGrid::shownPart(const QString &text) const
+{
+    QString shown = text.left(std::max(m_colWidth, 8) * 2);
+    if (shown.size() < text.size() && shown.back().isHighSurrogate())
+        shown.chop(1);
+    return shown;
+}
+
+QPixmap StringGrid::renderGlyph(const QString &shown) const
+{
+    const qreal dpr = devicePixelRatioF();
+    QPixmap pm(QSize(std::max(m_colWidth, 1), std::max(m_rowHeight, 1)) * dpr);
+    pm.setDevicePixelRatio(dpr);
+    // Opaque on the cell colour: a plain copy when painted, no blending.
+    pm.fill(palette().color(QPalette::Base));
+    QPainter p(&pm);
+    p.setFont(cellFont());
+    p.setPen(m_fontColor);
+    p.drawText(QRect(2, 2, m_colWidth, m_rowHeight),
+               Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shown);
+    return pm;
+}
+
 const QPixmap &StringGrid::glyph(CellCode code, const QString &text)
 {
-    QPixmap *slot = nullptr;
     if (code != CellOther) {
-        slot = &m_codeGlyphs[code];
-    } else {
-        if (m_glyphs.size() > 4096)
-            m_glyphs.clear();
-        slot = &m_glyphs[text];
+        QPixmap &slot = m_codeGlyphs[code];
+        if (slot.isNull())
+            slot = renderGlyph(text);
+        return slot;
     }
-    if (slot->isNull()) {
-        const qreal dpr = devicePixelRatioF();
-        QPixmap pm(QSize(std::max(m_colWidth, 1), std::max(m_rowHeight, 1)) * dpr);
-        pm.setDevicePixelRatio(dpr);
-        // Opaque on the cell colour: a plain copy when painted, no blending.
-        pm.fill(palette().color(QPalette::Base));
-        QPainter p(&pm);
-        p.setFont(cellFont());
-        p.setPen(m_fontColor);
-        // Only what can fit is laid out: a very long text costs no more than a cell's worth.
-        QString shown = text.left(std::max(m_colWidth, 8) * 2);
-        if (!shown.isEmpty() && shown.back().isHighSurrogate())
-            shown.chop(1);
-        p.drawText(QRect(2, 2, m_colWidth, m_rowHeight),
-                   Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shown);
-        *slot = pm;
-    }
-    return *slot;
+    const QString shown = shownPart(text);
+    const auto it = m_glyphs.constFind(shown);
+    if (it != m_glyphs.cend())
+        return *it;
+    QPixmap pm = renderGlyph(shown);
+    // The image, the key's characters and the hash node around them.
+    const qsizetype cost = qsizetype(pm.width()) * pm.height() * pm.depth() / 8 +
+                           shown.size() * qsizetype(sizeof(QChar)) + 64;
+    if (m_glyphs.size() >= MaxGlyphs || m_glyphBytes + cost > MaxGlyphBytes)
+        dropGlyphs();
+    m_glyphBytes += cost;
+    return *m_glyphs.insert(shown, std::move(pm));
+}
+
+void StringGrid::dropGlyphs()
+{
+    m_glyphs = QHash<QString, QPixmap>();
+    m_glyphBytes = 0;
 }
 
 const QPixmap &StringGrid::blank(bool fixed, const PaintContext &ctx)
@@ -716,7 +739,7 @@ void StringGrid::paintCurrentHighlighted(QPainter &p, int col, int row, const QR
     p.setFont(cellFont());
     p.setPen(palette().color(QPalette::HighlightedText));
     p.drawText(r.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-               m_store.text(col, row).left(std::max(m_colWidth, 8) * 2));
+               shownPart(m_store.text(col, row)));
     p.restore();
 }
 

@@ -84,6 +84,18 @@ public:
 
     QSize sizeHint() const override;
 
+    // The cache of cell images for texts that are no code, keyed by the part of a text that a
+    // cell can show and bounded by entries and bytes (images, keys and their hash nodes). It is
+    // emptied when the look changes and when the board holds no such text any more.
+    static constexpr qsizetype MaxGlyphs = 4096;
+    static constexpr qsizetype MaxGlyphBytes = 4 * 1024 * 1024;
+    struct GlyphCacheUse
+    {
+        qsizetype entries = 0;
+        qsizetype bytes = 0;
+    };
+    GlyphCacheUse glyphCacheUse() const { return {m_glyphs.size(), m_glyphBytes}; }
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     bool viewportEvent(QEvent *event) override;
@@ -172,6 +184,11 @@ private:
     QFont cellFont() const;
     // The cached image of a text; `code` is the text's code, found by the caller already.
     const QPixmap &glyph(CellCode code, const QString &text);
+    QPixmap renderGlyph(const QString &shown) const;
+    void dropGlyphs();
+    // The start of a text that a cell can show: only that much is ever laid out, so a very long
+    // text costs no more than a cell's worth.
+    QString shownPart(const QString &text) const;
     void invalidateLook();
     int dropIndex(const QPoint &pos) const;
 
@@ -217,11 +234,12 @@ private:
     int m_dragFrom = 0;
     int m_dragTo = 0;
 
-    // One pre-rendered image per distinct text at the current cell size and font, and a blank
-    // cell and a blank header cell.
+    // One pre-rendered image per code and per shown part of other texts at the current cell size
+    // and font, and a blank cell and a blank header cell.
     std::array<QPixmap, 5> m_codeGlyphs;
     std::array<QPixmap, 2> m_blanks;
     QHash<QString, QPixmap> m_glyphs;
+    qsizetype m_glyphBytes = 0;
 
     struct FurnitureKey
     {
