@@ -48,6 +48,8 @@ private slots:
     void moves();
     void headerDrag_data();
     void headerDrag();
+    void headerDragLostRelease_data();
+    void headerDragLostRelease();
     void editingKeys_data();
     void editingKeys();
     void editorStoresEveryChange();
@@ -198,6 +200,46 @@ void TestStringGrid::headerDrag()
         for (int i = 1; i <= 10; ++i)
             QCOMPARE(at(i, 2), QString::number(i));
     }
+}
+
+void TestStringGrid::headerDragLostRelease_data()
+{
+    QTest::addColumn<QString>("interruption");
+    QTest::newRow("a press without the release") << "press";
+    QTest::newRow("the focus taken by another control") << "focus";
+    QTest::newRow("another window activated") << "window";
+}
+
+// A drag whose left-button release never reaches the grid moves nothing, then or at the next
+// click anywhere.
+void TestStringGrid::headerDragLostRelease()
+{
+    QFETCH(QString, interruption);
+    GridFixture f;
+    for (int i = 1; i <= 10; ++i)
+        f.grid->setCell(2, i, QString::number(i));
+    QWidget *vp = f.grid->viewport();
+    QTest::mousePress(vp, Qt::LeftButton, {}, f.centre(0, 3));
+    QTest::mouseMove(vp, f.centre(0, 7));
+
+    QWidget other;
+    if (interruption == "press") {
+        QTest::mousePress(vp, Qt::LeftButton, {}, f.centre(4, 6));
+        QTest::mouseRelease(vp, Qt::LeftButton, {}, f.centre(4, 6));
+        QCOMPARE(f.grid->currentCol(), 4); // the press does what it does without a drag
+        QCOMPARE(f.grid->currentRow(), 6);
+    } else if (interruption == "focus") {
+        f.button->setFocus();
+        QTRY_VERIFY(f.button->hasFocus());
+    } else {
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+    }
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, f.centre(0, 7));
+    QTest::mouseClick(vp, Qt::LeftButton, {}, f.centre(5, 5));
+    for (int i = 1; i <= 10; ++i)
+        QCOMPARE(f.grid->cell(2, i), QString::number(i));
 }
 
 void TestStringGrid::editingKeys_data()

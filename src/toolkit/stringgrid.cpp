@@ -998,6 +998,7 @@ void StringGrid::focusInEvent(QFocusEvent *event)
 void StringGrid::focusOutEvent(QFocusEvent *event)
 {
     QAbstractScrollArea::focusOutEvent(event);
+    cancelDrag();
     repaintAll();
 }
 
@@ -1040,6 +1041,8 @@ void StringGrid::mousePressEvent(QMouseEvent *event)
         QAbstractScrollArea::mousePressEvent(event);
         return;
     }
+    // A press while a drag is under way means its release went elsewhere.
+    cancelDrag();
     int col = 0;
     int row = 0;
     if (!cellAt(event->position().toPoint(), &col, &row))
@@ -1097,5 +1100,17 @@ void StringGrid::mouseReleaseEvent(QMouseEvent *event)
         else
             moveColumn(m_dragFrom, to);
     }
+    repaintAll();
+}
+
+// A drag ends on a release of the left button. Where that release cannot come to the grid (the
+// grid lost the focus: another control or window took it, the window was deactivated or hidden;
+// or a new press shows that the release went elsewhere), the drag ends here and moves nothing.
+// A press gives the grid the focus, so it holds the focus for the whole drag.
+void StringGrid::cancelDrag()
+{
+    if (m_drag == Drag::None)
+        return;
+    m_drag = Drag::None;
     repaintAll();
 }

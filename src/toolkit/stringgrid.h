@@ -191,6 +191,7 @@ private:
     QString shownPart(const QString &text) const;
     void invalidateLook();
     int dropIndex(const QPoint &pos) const;
+    void cancelDrag();
 
     CellStore m_store;
 
