@@ -10,7 +10,6 @@
 #include "toolkit/stringgrid.h"
 
 #include <QClipboard>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -304,7 +303,7 @@ bool mustBeStored(const QString &text)
     return true;
 }
 
-QString afterInsert(const QLineEdit *edit, const QString &s)
+QString afterInsert(const LineEditor *edit, const QString &s)
 {
     const QString text = edit->text();
     if (edit->hasSelectedText()) {
@@ -493,7 +492,7 @@ void keyOperation(fuzz::Reader &in)
         break;
     case Qt::Key_F2:
         if (onGrid && !editing) {
-            const QLineEdit *e = grid->editor();
+            const LineEditor *e = grid->editor();
             if (!grid->isEditing() || e->hasSelectedText() || e->cursorPosition() != before.size())
                 harness->fail("F2 did not open the editor with the caret after the text");
         }

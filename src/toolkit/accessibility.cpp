@@ -1,5 +1,6 @@
 #include "toolkit/accessibility.h"
 
+#include "toolkit/lineeditor.h"
 #include "toolkit/spinedit.h"
 
 #include <QAccessible>
@@ -138,6 +139,120 @@ private:
     }
 };
 
+class LineEditorAccessible : public QAccessibleWidget,
+                             public QAccessibleTextInterface,
+                             public QAccessibleEditableTextInterface
+{
+public:
+    explicit LineEditorAccessible(QWidget *widget)
+        : QAccessibleWidget(widget, QAccessible::EditableText)
+    {
+    }
+
+    LineEditor *editor() const { return static_cast<LineEditor *>(object()); }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        switch (type) {
+        case QAccessible::TextInterface:
+            return static_cast<QAccessibleTextInterface *>(this);
+        case QAccessible::EditableTextInterface:
+            return static_cast<QAccessibleEditableTextInterface *>(this);
+        default:
+            return QAccessibleWidget::interface_cast(type);
+        }
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.editable = true;
+        state.selectableText = true;
+        return state;
+    }
+
+    QString text(QAccessible::Text type) const override
+    {
+        if (type == QAccessible::Value)
+            return editor()->text();
+        return QAccessibleWidget::text(type);
+    }
+    void setText(QAccessible::Text type, const QString &text) override
+    {
+        if (type == QAccessible::Value)
+            replaceText(0, characterCount(), text);
+        else
+            QAccessibleWidget::setText(type, text);
+    }
+
+    // One selection at most, as in a line edit.
+    void selection(int selectionIndex, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = *endOffset = 0;
+        if (selectionIndex == 0 && editor()->hasSelectedText()) {
+            *startOffset = editor()->selectionStart();
+            *endOffset = editor()->selectionEnd();
+        }
+    }
+    int selectionCount() const override { return editor()->hasSelectedText() ? 1 : 0; }
+    void addSelection(int startOffset, int endOffset) override
+    {
+        setSelection(0, startOffset, endOffset);
+    }
+    void removeSelection(int selectionIndex) override
+    {
+        if (selectionIndex == 0)
+            editor()->deselect();
+    }
+    void setSelection(int selectionIndex, int startOffset, int endOffset) override
+    {
+        if (selectionIndex == 0)
+            editor()->setSelection(startOffset, endOffset - startOffset);
+    }
+    int cursorPosition() const override { return editor()->cursorPosition(); }
+    void setCursorPosition(int position) override { editor()->setCursorPosition(position); }
+    QString text(int startOffset, int endOffset) const override
+    {
+        const QString all = editor()->text();
+        startOffset = std::clamp(startOffset, 0, int(all.size()));
+        endOffset = endOffset < 0 ? int(all.size()) : std::clamp(endOffset, 0, int(all.size()));
+        return endOffset > startOffset ? all.mid(startOffset, endOffset - startOffset) : QString();
+    }
+    int characterCount() const override { return int(editor()->text().size()); }
+    QRect characterRect(int offset) const override
+    {
+        const QRect r = editor()->characterRect(offset);
+        return r.isEmpty() ? QRect() : QRect(editor()->mapToGlobal(r.topLeft()), r.size());
+    }
+    int offsetAtPoint(const QPoint &point) const override
+    {
+        const QPoint local = editor()->mapFromGlobal(point);
+        return editor()->rect().contains(local) ? editor()->positionAt(local.x()) : -1;
+    }
+    void scrollToSubstring(int startIndex, int) override
+    {
+        editor()->setCursorPosition(startIndex);
+    }
+    QString attributes(int offset, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = *endOffset = offset;
+        return QString();
+    }
+
+    // Editing as the user does it: the change goes through the editor's own steps, so it can be
+    // undone and its owner hears of it as of typing.
+    void deleteText(int startOffset, int endOffset) override
+    {
+        replaceText(startOffset, endOffset, QString());
+    }
+    void insertText(int offset, const QString &text) override { replaceText(offset, offset, text); }
+    void replaceText(int startOffset, int endOffset, const QString &text) override
+    {
+        editor()->setSelection(startOffset, endOffset - startOffset);
+        editor()->insert(text);
+    }
+};
+
 // A label's plain text as a read-only text without caret or selection.
 class ValueLabelAccessible : public QAccessibleWidget, public QAccessibleTextInterface
 {
@@ -205,6 +320,8 @@ QAccessibleInterface *toolkitInterfaces(const QString &className, QObject *objec
     auto *widget = static_cast<QWidget *>(object);
     if (className == QLatin1String("SpinEdit"))
         return new SpinEditAccessible(widget);
+    if (className == QLatin1String("LineEditor"))
+        return new LineEditorAccessible(widget);
     if (className == QLatin1String("QLabel") && widget->property(ValueLabelProperty).toBool())
         return new ValueLabelAccessible(widget);
     return nullptr;
@@ -238,6 +355,11 @@ void makeSpinEditAccessible(SpinEdit *field)
                          QAccessibleValueChangeEvent event(field, value);
                          QAccessible::updateAccessibility(&event);
                      });
+}
+
+void makeLineEditorAccessible(LineEditor *)
+{
+    installFactory();
 }
 
 void makeValueLabel(QLabel *label, const QString &name)

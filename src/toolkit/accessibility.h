@@ -1,5 +1,6 @@
 #pragma once
 
+class LineEditor;
 class QLabel;
 class QString;
 class SpinEdit;
@@ -13,6 +14,11 @@ class SpinEdit;
 // buttons are named "больше" and "меньше". Its name comes from the label whose buddy it is.
 // Called by every SpinEdit.
 void makeSpinEditAccessible(SpinEdit *field);
+
+// The editor is an editable text, as a line edit is to Qt: its text as its value, caret,
+// selection and character positions through a text interface, and editing through an editable
+// text interface, which changes the text as typing would. Called by every LineEditor.
+void makeLineEditorAccessible(LineEditor *editor);
 
 // A label that shows a value under a name of its own, as the move counter does: its accessible
 // name is `name`, and its text, read through a text interface, is its value. Qt names a label by

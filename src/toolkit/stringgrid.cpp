@@ -6,7 +6,6 @@
 #include <QBackingStore>
 #include <QFocusEvent>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPaintEngine>
 #include <QPaintEvent>
@@ -254,21 +253,19 @@ void StringGrid::setFontColor(const QColor &color)
     invalidateLook();
 }
 
-// The cell editor is made when first needed: most runs of the grid never edit a cell before
-// the first paint, and a line edit costs a text layout as it is built.
-QLineEdit *StringGrid::ensureEditor()
+// The cell editor is made when first needed: most runs of the grid never edit a cell.
+LineEditor *StringGrid::ensureEditor()
 {
     if (m_editor)
         return m_editor;
-    m_editor = new QLineEdit(viewport());
+    m_editor = new LineEditor(viewport());
     m_editor->setObjectName(QStringLiteral("InplaceEditor"));
     m_editor->setFrame(false);
-    m_editor->setMaxLength(INT_MAX);
     m_editor->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_editor->setTextMargins(0, 1, 0, 0);
     m_editor->hide();
     m_editor->installEventFilter(this);
-    connect(m_editor, &QLineEdit::textChanged, this, &StringGrid::editorTextChanged);
+    connect(m_editor, &LineEditor::textChanged, this, &StringGrid::editorTextChanged);
     styleEditor();
     return m_editor;
 }
@@ -822,6 +819,10 @@ void StringGrid::closeEditor()
         return;
     const bool hadFocus = m_editor->hasFocus();
     m_editor->hide();
+    // The closed editor keeps no copy of the text nor its undo steps: the cell holds the text.
+    m_settingEditorText = true;
+    m_editor->setText(QString());
+    m_settingEditorText = false;
     if (hadFocus)
         setFocus(Qt::OtherFocusReason);
     repaintAll();
@@ -930,11 +931,10 @@ bool StringGrid::eventFilter(QObject *watched, QEvent *event)
             m_editor->insert(key->text());
             return true;
         }
-        const int len = m_editor->text().size();
+        const qsizetype len = m_editor->text().size();
         const int selStart =
             m_editor->hasSelectedText() ? m_editor->selectionStart() : m_editor->cursorPosition();
-        const int selEnd =
-            m_editor->hasSelectedText() ? selStart + m_editor->selectedText().size() : selStart;
+        const int selEnd = m_editor->hasSelectedText() ? m_editor->selectionEnd() : selStart;
         // Left and Home leave the cell only from its left edge, Right and End from its right
         // edge, or when the whole text is selected.
         const bool leftSide = selStart == 0 && (selEnd == 0 || selEnd == len);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/cellstore.h"
+#include "toolkit/lineeditor.h"
 
 #include <QAbstractScrollArea>
 #include <QColor>
@@ -11,7 +12,6 @@
 
 #include <array>
 
-class QLineEdit;
 class QPainter;
 
 // The board grid: a grid of text cells with one fixed header column and one fixed header row.
@@ -75,7 +75,7 @@ public:
     int topRow() const;  // first scrollable row shown
 
     bool isEditing() const;
-    QLineEdit *editor() const { return m_editor; } // null until a cell is first edited
+    LineEditor *editor() const { return m_editor; } // null until a cell is first edited
 
     // Viewport rectangle of a cell (without its grid line), empty when the cell is not shown.
     QRect cellRect(int col, int row) const;
@@ -172,7 +172,7 @@ private:
     }
     void updateScrollBars();
     void ensureVisible(int col, int row);
-    QLineEdit *ensureEditor();
+    LineEditor *ensureEditor();
     void styleEditor();
     void openEditor(EditorOpen mode);
     void closeEditor();
@@ -206,7 +206,7 @@ private:
     int m_fontHeight = -13;
     QColor m_fontColor = Qt::black;
 
-    QLineEdit *m_editor = nullptr;
+    LineEditor *m_editor = nullptr;
     bool m_settingEditorText = false;
 
     // Repaint bookkeeping. The store's changes move to m_unpainted when their area is handed to
