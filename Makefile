@@ -51,6 +51,7 @@ bench:
 	./$(BUILD_DIR)/bench/life_bench
 	./$(BUILD_DIR)/bench/frame_bench
 	./$(BUILD_DIR)/bench/startup_bench
+	./$(BUILD_DIR)/bench/editor_bench
 
 # Long run, not part of `make test`: the differential test with 100,000 random sequences, then
 # the soak benchmark (fails when the resident memory grows by 1 MiB or more).

@@ -1,0 +1,259 @@
+// The cell editor with long texts: the main window on the offscreen platform with one cell
+// holding N characters open in the cell editor (F2, the caret at the end of the text), beside the
+// same with a one-character cell measured in the same run. For each length:
+//   idle   the process's CPU time over two seconds of the event loop with the editor open and
+//          nothing happening, in per cent of one core (the caret blinks meanwhile);
+//   key    a character typed at the end, then one typed at the start, each until the editor and
+//          the grid have painted what it changed (the paint into the backing store and its
+//          flush), medians;
+//   Enter  Enter, until the grid has painted the closed cell;
+//   memory the resident memory once the editor is closed, beside that before the text was made.
+// Targets: with 1,000,000 characters idle under 5 %, a key under 50 ms, Enter under 100 ms; with
+// 10,000,000 idle under 5 % and a key under 1 s. Prints PASS or MISS for each and fails on a miss.
+
+#include "game.h"
+#include "toolkit/stringgrid.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <vector>
+
+namespace {
+constexpr int IdleMs = 2000;
+constexpr int Col = 3;
+constexpr int Row = 4;
+
+qint64 residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+double cpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Counts the paints a widget receives.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget *w) : m_widget(w) { w->installEventFilter(this); }
+    ~PaintCounter() override
+    {
+        if (m_widget)
+            m_widget->removeEventFilter(this);
+    }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QWidget> m_widget;
+};
+
+bool waitFor(const std::function<bool()> &done, int timeoutMs = 60000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+void press(int key, const QString &text = QString())
+{
+    QWidget *target = QApplication::focusWidget();
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(QApplication::focusWidget(), &up);
+}
+
+// Milliseconds from the key until `painter` (and the grid's viewport) painted.
+double timedKey(StringGrid &grid, QWidget *painter, int key, const QString &text)
+{
+    PaintCounter editorPaints(painter);
+    PaintCounter gridPaints(grid.viewport());
+    QElapsedTimer t;
+    t.start();
+    press(key, text);
+    if (!waitFor([&] { return editorPaints.paints > 0 && gridPaints.paints > 0; }))
+        return -1;
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? -1 : v[v.size() / 2];
+}
+
+struct Figures
+{
+    double idlePercent = 0;
+    double keyAtEndMs = 0;
+    double keyAtStartMs = 0;
+    double enterMs = 0;
+    qint64 residentBeforeKiB = 0;
+    qint64 residentAfterKiB = 0;
+};
+
+bool measure(TForm1 &form, qsizetype length, int keys, Figures &f)
+{
+    StringGrid &grid = *form.StringGrid1;
+    f.residentBeforeKiB = residentKiB();
+    grid.setCurrentCell(Col, Row);
+    grid.setCell(Col, Row, QString(length, QChar(u'a')));
+    grid.setFocus();
+    waitFor([] { return false; }, 50);
+
+    press(Qt::Key_F2);
+    QWidget *editor = QApplication::focusWidget();
+    if (!grid.isEditing() || !editor) {
+        std::fprintf(stderr, "F2 opened no editor\n");
+        return false;
+    }
+    waitFor([] { return false; }, 200);
+
+    // A real wait in the event loop: nothing runs but what the program asks for itself.
+    const double cpu0 = cpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    QEventLoop idle;
+    QTimer::singleShot(IdleMs, &idle, &QEventLoop::quit);
+    idle.exec();
+    f.idlePercent = 100.0 * (cpuSeconds() - cpu0) / (double(wall.nsecsElapsed()) / 1e9);
+
+    std::vector<double> atEnd, atStart;
+    for (int i = 0; i < keys; ++i)
+        atEnd.push_back(timedKey(grid, editor, Qt::Key_B, QStringLiteral("b")));
+    press(Qt::Key_Home);
+    waitFor([] { return false; }, 20);
+    for (int i = 0; i < keys; ++i)
+        atStart.push_back(timedKey(grid, editor, Qt::Key_C, QStringLiteral("c")));
+    f.keyAtEndMs = median(atEnd);
+    f.keyAtStartMs = median(atStart);
+    if (grid.cell(Col, Row).size() != length + 2 * keys) {
+        std::fprintf(stderr, "the cell holds %lld characters, not %lld\n",
+                     static_cast<long long>(grid.cell(Col, Row).size()),
+                     static_cast<long long>(length + 2 * keys));
+        return false;
+    }
+
+    {
+        PaintCounter gridPaints(grid.viewport());
+        QElapsedTimer t;
+        t.start();
+        press(Qt::Key_Return);
+        if (!waitFor([&] { return gridPaints.paints > 0; }) || grid.isEditing())
+            return false;
+        f.enterMs = double(t.nsecsElapsed()) / 1e6;
+    }
+    waitFor([] { return false; }, 100);
+    f.residentAfterKiB = residentKiB();
+    grid.setCell(Col, Row, QString());
+    return true;
+}
+
+const char *verdict(bool pass)
+{
+    return pass ? "PASS" : "MISS";
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir runtimeDir;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtimeDir.isValid())
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir.path()));
+    QApplication app(argc, argv);
+
+    TForm1 form;
+    Form1 = &form;
+    form.show();
+    form.activateWindow();
+    if (!waitFor([&] { return form.LastCol != 0 && form.isActiveWindow(); }, 5000)) {
+        std::fprintf(stderr, "the main window was never activated\n");
+        return 2;
+    }
+
+    struct Run
+    {
+        qsizetype length;
+        int keys;
+        double keyTargetMs;
+        double enterTargetMs; // 0: none
+    };
+    const Run runs[] = {{1, 20, 0, 0}, {1000000, 20, 50, 100}, {10000000, 3, 1000, 0}};
+    bool pass = true;
+    Figures reference;
+    for (const Run &run : runs) {
+        Figures f;
+        if (!measure(form, run.length, run.keys, f)) {
+            std::printf("editor %lld characters: FAILED to run\n",
+                        static_cast<long long>(run.length));
+            return 2;
+        }
+        if (run.length == 1) {
+            reference = f;
+            std::printf("editor, 1 character (reference): idle %.1f %% of a core, key at the end "
+                        "%.2f ms, at the start %.2f ms, Enter %.2f ms\n",
+                        f.idlePercent, f.keyAtEndMs, f.keyAtStartMs, f.enterMs);
+            continue;
+        }
+        const bool idleOk = f.idlePercent < 5.0;
+        const bool keyOk = std::max(f.keyAtEndMs, f.keyAtStartMs) < run.keyTargetMs;
+        const bool enterOk = run.enterTargetMs == 0 || f.enterMs < run.enterTargetMs;
+        pass = pass && idleOk && keyOk && enterOk;
+        std::printf("editor, %lld characters: idle %.1f %% of a core: %s (under 5 %%)\n",
+                    static_cast<long long>(run.length), f.idlePercent, verdict(idleOk));
+        std::printf("editor, %lld characters: key at the end %.2f ms, at the start %.2f ms "
+                    "(reference %.2f / %.2f ms): %s (under %.0f ms)\n",
+                    static_cast<long long>(run.length), f.keyAtEndMs, f.keyAtStartMs,
+                    reference.keyAtEndMs, reference.keyAtStartMs, verdict(keyOk), run.keyTargetMs);
+        if (run.enterTargetMs > 0)
+            std::printf("editor, %lld characters: Enter %.2f ms (reference %.2f ms): %s (under "
+                        "%.0f ms)\n",
+                        static_cast<long long>(run.length), f.enterMs, reference.enterMs,
+                        verdict(enterOk), run.enterTargetMs);
+        else
+            std::printf("editor, %lld characters: Enter %.2f ms\n",
+                        static_cast<long long>(run.length), f.enterMs);
+        std::printf("editor, %lld characters: resident memory %lld KiB before the text, %lld KiB "
+                    "with it after the keys (the text itself: %lld KiB)\n",
+                    static_cast<long long>(run.length), static_cast<long long>(f.residentBeforeKiB),
+                    static_cast<long long>(f.residentAfterKiB),
+                    static_cast<long long>(run.length * 2 / 1024));
+    }
+    return pass ? 0 : 1;
+}
