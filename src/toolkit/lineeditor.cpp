@@ -275,8 +275,12 @@ void LineEditor::backspace()
         separateUndo();
         removeSelection(true);
     } else if (m_cursor > 0) {
+        // One code point back, as in a line edit: a combining mark goes on its own.
+        int from = m_cursor - 1;
+        if (from > 0 && m_text.at(from).isLowSurrogate() && m_text.at(from - 1).isHighSurrogate())
+            --from;
         separateUndo();
-        replace(previousCharacter(m_cursor), m_cursor, QString(), true);
+        replace(from, m_cursor, QString(), true);
     }
 }
 
@@ -864,17 +868,12 @@ void LineEditor::keyPressEvent(QKeyEvent *event)
     } else if (event == QKeySequence::SelectEndOfLine || event == QKeySequence::SelectEndOfBlock) {
         end(true);
     } else if (event == QKeySequence::MoveToNextChar) {
-        if (hasSelectedText())
-            moveCursor(selectionEnd(), false);
-        else
-            cursorForward(false);
+        // From the caret, whatever was selected, as a line edit does here.
+        cursorForward(false);
     } else if (event == QKeySequence::SelectNextChar) {
         cursorForward(true);
     } else if (event == QKeySequence::MoveToPreviousChar) {
-        if (hasSelectedText())
-            moveCursor(selectionStart(), false);
-        else
-            cursorBackward(false);
+        cursorBackward(false);
     } else if (event == QKeySequence::SelectPreviousChar) {
         cursorBackward(true);
     } else if (event == QKeySequence::MoveToNextWord) {
