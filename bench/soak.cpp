@@ -2,6 +2,11 @@
 // by a repaint, with a mutation and a memory write/read pair after every tenth step. Prints the
 // resident memory before and after and fails when it grew by 1 MiB or more.
 //
+// Then a long text: a cell of 1,000,000 characters open in the cell editor, 1,000 keys typed at
+// its start with a repaint after each, Enter, and Clear. Prints the resident memory before, after
+// the keys and after Clear, and fails when the keys grew it by 5 MiB or more beyond the text
+// itself, or Clear left 1 MiB or more beyond what it was before the text.
+//
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
 #include "game.h"
@@ -13,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -25,6 +31,10 @@ constexpr int WarmUpSteps = 500;
 constexpr int SideCommandsEvery = 10; // one mutation and one write/read pair per ten steps
 constexpr int ResoupEvery = 10000;
 constexpr qint64 AllowedGrowthKiB = 1024;
+constexpr int LongText = 1000000;
+constexpr int LongTextKeys = 1000;
+constexpr qint64 AllowedLongTextGrowthKiB = 5 * 1024;
+constexpr qint64 AllowedAfterClearKiB = 1024;
 
 // VmRSS of this process in KiB, or -1 when /proc is not readable.
 qint64 residentKiB()
@@ -59,6 +69,56 @@ struct Counts
     int mutations = 0;
     int memoryPairs = 0;
 };
+
+void sendKey(int key, const QString &text = QString())
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(QApplication::focusWidget(), &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(QApplication::focusWidget(), &release);
+}
+
+// Every paint asked for so far done.
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+struct LongTextFigures
+{
+    qint64 before = -1, afterKeys = -1, afterClear = -1;
+};
+
+bool longTextRun(TForm1 &form, LongTextFigures &f)
+{
+    StringGrid &grid = *form.StringGrid1;
+    form.N8Click();
+    settle();
+    f.before = residentKiB();
+    grid.setCurrentCell(3, 3);
+    grid.setFocus();
+    grid.setCell(3, 3, QString(LongText, QChar(u'a')));
+    sendKey(Qt::Key_F2);
+    sendKey(Qt::Key_Home);
+    if (!grid.isEditing())
+        return false;
+    for (int i = 0; i < LongTextKeys; ++i) {
+        sendKey(Qt::Key_A + i % 26, QString(QChar(u'a' + i % 26)));
+        grid.viewport()->update();
+        settle();
+    }
+    sendKey(Qt::Key_Return);
+    settle();
+    if (grid.isEditing() || grid.cell(3, 3).size() != LongText + LongTextKeys)
+        return false;
+    f.afterKeys = residentKiB();
+    form.N8Click();
+    grid.viewport()->update();
+    settle();
+    f.afterClear = residentKiB();
+    return true;
+}
 
 void soup(StringGrid &grid, std::mt19937 &rng)
 {
@@ -177,5 +237,26 @@ int main(int argc, char *argv[])
                 "(growth under 1 MiB)\n",
                 static_cast<long long>(before), static_cast<long long>(after),
                 static_cast<long long>(growth), pass ? "PASS" : "MISS");
-    return pass ? 0 : 1;
+
+    LongTextFigures text;
+    if (!longTextRun(form, text)) {
+        std::printf("soak: MISS the long text was not edited as typed\n");
+        return 1;
+    }
+    const qint64 textKiB = qint64(LongText + LongTextKeys) * qint64(sizeof(QChar)) / 1024;
+    const qint64 beyondText = text.afterKeys - text.before - textKiB;
+    const qint64 leftByClear = text.afterClear - text.before;
+    const bool keysPass = beyondText < AllowedLongTextGrowthKiB;
+    const bool clearPass = leftByClear < AllowedAfterClearKiB;
+    std::printf("soak: long text, %d characters and %d keys at its start with a repaint each: "
+                "resident memory %lld KiB before, %lld KiB after the keys (%lld KiB beyond the "
+                "text's %lld KiB): %s (under 5 MiB)\n",
+                LongText, LongTextKeys, static_cast<long long>(text.before),
+                static_cast<long long>(text.afterKeys), static_cast<long long>(beyondText),
+                static_cast<long long>(textKiB), keysPass ? "PASS" : "MISS");
+    std::printf("soak: long text, after Clear %lld KiB (%lld KiB beyond before the text): %s "
+                "(under 1 MiB)\n",
+                static_cast<long long>(text.afterClear), static_cast<long long>(leftByClear),
+                clearPass ? "PASS" : "MISS");
+    return pass && keysPass && clearPass ? 0 : 1;
 }
