@@ -10,8 +10,8 @@
 #include "fuzzsupport.h"
 #include "toolkit/spinedit.h"
 
+#include "toolkit/lineeditor.h"
 #include <QClipboard>
-#include <QLineEdit>
 #include <QLocale>
 #include <QTest>
 #include <QToolButton>
@@ -257,8 +257,8 @@ Qt::Key keyFor(QChar c)
     return Qt::Key_unknown;
 }
 
-// What QLineEdit makes of inserting s: it replaces the selection, or goes in at the caret.
-QString afterInsert(const QLineEdit *edit, const QString &s)
+// What a line edit makes of inserting s: it replaces the selection, or goes in at the caret.
+QString afterInsert(const LineEditor *edit, const QString &s)
 {
     const QString text = edit->text();
     if (edit->hasSelectedText()) {
@@ -282,7 +282,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     fuzz::Reader in(data, size);
     SpinEdit *field = harness->field;
-    QLineEdit *edit = field->lineEdit();
+    LineEditor *edit = field->lineEdit();
 
     // Nothing may carry over from the previous input.
     QGuiApplication::clipboard()->clear();

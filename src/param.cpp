@@ -2,11 +2,11 @@
 
 #include "toolkit/buttonkeys.h"
 #include "toolkit/graphics.h"
+#include "toolkit/lineeditor.h"
 #include "toolkit/spinedit.h"
 
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
 

@@ -1,10 +1,10 @@
 #include "support.h"
 #include "toolkit/spinedit.h"
 
+#include "toolkit/lineeditor.h"
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QClipboard>
-#include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -355,7 +355,7 @@ void TestSpinEdit::editingShortcutsPass()
     SpinEdit field;
     field.setText(QStringLiteral("12"));
     BeepCounter beepCounter;
-    QLineEdit *edit = field.lineEdit();
+    LineEditor *edit = field.lineEdit();
 
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(edit, Qt::Key_7);
@@ -493,7 +493,7 @@ void TestSpinEdit::focusInSelects()
     QVERIFY(fixture.showActive());
     fixture.field->setText(QStringLiteral("11"));
     fixture.button->setFocus(Qt::OtherFocusReason);
-    QLineEdit *edit = fixture.field->lineEdit();
+    LineEditor *edit = fixture.field->lineEdit();
     QVERIFY(!edit->hasSelectedText());
 
     switch (Enter(enter)) {

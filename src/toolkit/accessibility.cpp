@@ -6,7 +6,6 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QLabel>
-#include <QLineEdit>
 #include <QToolButton>
 
 #include <algorithm>
@@ -344,7 +343,7 @@ void makeSpinEditAccessible(SpinEdit *field)
     field->downButton()->setAccessibleName(QStringLiteral("меньше"));
     // Only a change of the value is one: typing over a text gives two changes of the text, and
     // many texts give the same value.
-    QObject::connect(field->lineEdit(), &QLineEdit::textChanged, field,
+    QObject::connect(field->lineEdit(), &LineEditor::textChanged, field,
                      [field, last = field->value()]() mutable {
                          const int value = field->value();
                          if (value == last)

@@ -1,13 +1,13 @@
 #include "toolkit/spinedit.h"
 
 #include "toolkit/accessibility.h"
+#include "toolkit/lineeditor.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QLocale>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -46,10 +46,10 @@ int hexDigit(QChar ch)
 
 // The text box of a SpinEdit. It filters typed characters, turns the arrow keys into steps and
 // keeps Enter from reaching the window (a dialog would take it as its default button).
-class SpinLineEdit : public QLineEdit
+class SpinLineEdit : public LineEditor
 {
 public:
-    explicit SpinLineEdit(SpinEdit *owner) : QLineEdit(owner), m_owner(owner) {}
+    explicit SpinLineEdit(SpinEdit *owner) : LineEditor(owner), m_owner(owner) {}
 
 protected:
     void keyPressEvent(QKeyEvent *event) override
@@ -82,7 +82,7 @@ protected:
             event->accept();
             return;
         }
-        QLineEdit::keyPressEvent(event);
+        LineEditor::keyPressEvent(event);
     }
 
     void inputMethodEvent(QInputMethodEvent *event) override
@@ -91,16 +91,16 @@ protected:
         if (!std::all_of(typed.begin(), typed.end(), SpinEdit::isAcceptedChar)) {
             SpinEdit::beep();
             QInputMethodEvent withoutCommit(event->preeditString(), event->attributes());
-            QLineEdit::inputMethodEvent(&withoutCommit);
+            LineEditor::inputMethodEvent(&withoutCommit);
             event->accept();
             return;
         }
-        QLineEdit::inputMethodEvent(event);
+        LineEditor::inputMethodEvent(event);
     }
 
     void focusInEvent(QFocusEvent *event) override
     {
-        QLineEdit::focusInEvent(event);
+        LineEditor::focusInEvent(event);
         // A dialog sends a focus-in of its own before the real one, while the focus is still
         // elsewhere; only the real one ends the reopening.
         const bool reopened = m_reopened;
@@ -115,7 +115,7 @@ protected:
             break;
         case Qt::ActiveWindowFocusReason:
             // Activation also drops the selection of the line edits without focus, after the
-            // event (QLineEdit defers it), so an opening window selects again here.
+            // event (a line edit defers it), so an opening window selects again here.
             if (reopened)
                 selectAll();
             break;
@@ -127,13 +127,13 @@ protected:
 
     void hideEvent(QHideEvent *event) override
     {
-        QLineEdit::hideEvent(event);
+        LineEditor::hideEvent(event);
         m_reopened = true;
     }
 
     void focusOutEvent(QFocusEvent *event) override
     {
-        QLineEdit::focusOutEvent(event);
+        LineEditor::focusOutEvent(event);
         // The new focus widget is already current here. Only a move to another control of the
         // same window brings the text into range: closing, hiding or leaving the window, and
         // opening a popup such as the context menu, rewrite nothing.
@@ -153,7 +153,6 @@ private:
 SpinEdit::SpinEdit(QWidget *parent) : QWidget(parent)
 {
     m_edit = new SpinLineEdit(this);
-    m_edit->setMaxLength(std::numeric_limits<int>::max());
     // Not ClickFocus: a click on an arrow button would hand the focus on to the text box as a
     // click into its text, which keeps the selection; the button's press gives it instead. Set
     // before the proxy, which would take the policy over.
@@ -204,7 +203,7 @@ void SpinEdit::setRange(int min, int max)
     m_max = std::max(min, max);
 }
 
-QLineEdit *SpinEdit::lineEdit() const
+LineEditor *SpinEdit::lineEdit() const
 {
     return m_edit;
 }

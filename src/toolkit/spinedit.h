@@ -1,12 +1,13 @@
 #pragma once
 
+#include "toolkit/lineeditor.h"
+
 #include <QString>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 
-class QLineEdit;
 class QToolButton;
 
 // An integer field: a one-line text box with a pair of arrow buttons at its right edge.
@@ -36,7 +37,7 @@ public:
     // max below min is taken as min.
     void setRange(int min, int max);
 
-    QLineEdit *lineEdit() const;
+    LineEditor *lineEdit() const;
     QToolButton *upButton() const { return m_up; }
     QToolButton *downButton() const { return m_down; }
 
@@ -73,7 +74,7 @@ private:
     void layoutButtons();
     static void beep();
 
-    QLineEdit *m_edit = nullptr;
+    LineEditor *m_edit = nullptr;
     QToolButton *m_up = nullptr;
     QToolButton *m_down = nullptr;
     int m_min = 0;
