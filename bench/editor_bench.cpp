@@ -8,13 +8,18 @@
 //          flush), medians;
 //   Enter  Enter, until the grid has painted the closed cell;
 //   memory the resident memory once the editor is closed, beside that before the text was made.
+// Then a number field (SpinEdit) of a window with two: 10,000,000 digits pasted with Ctrl+V
+// until painted, idle CPU, a key typed at the end, Tab to the other field; the field's value must
+// stay what its rules give (no number: the minimum).
 // Targets: with 1,000,000 characters idle under 5 %, a key under 50 ms, Enter under 100 ms; with
 // 10,000,000 idle under 5 % and a key under 1 s. Prints PASS or MISS for each and fails on a miss.
 
 #include "game.h"
+#include "toolkit/spinedit.h"
 #include "toolkit/stringgrid.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -22,6 +27,7 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cstdio>
@@ -110,6 +116,18 @@ double timedKey(StringGrid &grid, QWidget *painter, int key, const QString &text
     return double(t.nsecsElapsed()) / 1e6;
 }
 
+// Milliseconds from the key until `painter` painted.
+double timedKeyOn(QWidget *painter, int key, const QString &text)
+{
+    PaintCounter paints(painter);
+    QElapsedTimer t;
+    t.start();
+    press(key, text);
+    if (!waitFor([&] { return paints.paints > 0; }))
+        return -1;
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -181,6 +199,62 @@ bool measure(TForm1 &form, qsizetype length, int keys, Figures &f)
     f.residentAfterKiB = residentKiB();
     grid.setCell(Col, Row, QString());
     return true;
+}
+
+double idlePercent()
+{
+    const double cpu0 = cpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    QEventLoop idle;
+    QTimer::singleShot(IdleMs, &idle, &QEventLoop::quit);
+    idle.exec();
+    return 100.0 * (cpuSeconds() - cpu0) / (double(wall.nsecsElapsed()) / 1e9);
+}
+
+// A pasted text of `length` digits in a number field: paste, idle, key and Tab, in ms and %.
+bool measureField(qsizetype length, double &pasteMs, double &idle, double &keyMs, double &tabMs)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *field = new SpinEdit(&window);
+    auto *other = new SpinEdit(&window);
+    field->setRange(1, 100);
+    other->setRange(1, 100);
+    layout->addWidget(field);
+    layout->addWidget(other);
+    window.show();
+    window.activateWindow();
+    field->setFocus(Qt::OtherFocusReason);
+    if (!waitFor([&] { return window.isActiveWindow(); }, 5000))
+        return false;
+    QWidget *box = QApplication::focusWidget();
+    QGuiApplication::clipboard()->setText(QString(length, QChar(u'7')));
+    {
+        PaintCounter paints(box);
+        QElapsedTimer t;
+        t.start();
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
+        QApplication::sendEvent(box, &down);
+        if (!waitFor([&] { return paints.paints > 0; }))
+            return false;
+        pasteMs = double(t.nsecsElapsed()) / 1e6;
+    }
+    if (field->text().size() != length || field->value() != 1)
+        return false;
+    idle = idlePercent();
+    keyMs = timedKeyOn(box, Qt::Key_5, QStringLiteral("5"));
+    {
+        PaintCounter paints(other);
+        QElapsedTimer t;
+        t.start();
+        press(Qt::Key_Tab);
+        if (!waitFor([&] { return paints.paints > 0; }))
+            return false;
+        tabMs = double(t.nsecsElapsed()) / 1e6;
+    }
+    QGuiApplication::clipboard()->clear();
+    return field->text().size() == length + 1 && field->value() == 1;
 }
 
 const char *verdict(bool pass)
@@ -255,5 +329,16 @@ int main(int argc, char *argv[])
                     static_cast<long long>(f.residentAfterKiB),
                     static_cast<long long>(run.length * 2 / 1024));
     }
+    double pasteMs = 0, idle = 0, keyMs = 0, tabMs = 0;
+    if (!measureField(10000000, pasteMs, idle, keyMs, tabMs)) {
+        std::printf("number field: FAILED to run, or its value broke its rules\n");
+        return 2;
+    }
+    const bool fieldOk = idle < 5.0 && std::max({pasteMs, keyMs, tabMs}) < 1000.0;
+    pass = pass && fieldOk;
+    std::printf("number field, 10000000 digits pasted: paste %.2f ms, idle %.1f %% of a core, key "
+                "%.2f ms, Tab %.2f ms, value as its rules give: %s (idle under 5 %%, each under "
+                "1 s)\n",
+                pasteMs, idle, keyMs, tabMs, verdict(fieldOk));
     return pass ? 0 : 1;
 }
