@@ -33,6 +33,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -103,27 +104,20 @@ void press(int key, const QString &text = QString())
     QApplication::sendEvent(QApplication::focusWidget(), &up);
 }
 
-// Milliseconds from the key until `painter` (and the grid's viewport) painted.
-double timedKey(StringGrid &grid, QWidget *painter, int key, const QString &text)
+// Milliseconds from the key until each of `painters` painted.
+double timedKey(const QList<QWidget *> &painters, int key, const QString &text)
 {
-    PaintCounter editorPaints(painter);
-    PaintCounter gridPaints(grid.viewport());
+    std::vector<std::unique_ptr<PaintCounter>> counters;
+    for (QWidget *w : painters)
+        counters.push_back(std::make_unique<PaintCounter>(w));
     QElapsedTimer t;
     t.start();
     press(key, text);
-    if (!waitFor([&] { return editorPaints.paints > 0 && gridPaints.paints > 0; }))
-        return -1;
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-// Milliseconds from the key until `painter` painted.
-double timedKeyOn(QWidget *painter, int key, const QString &text)
-{
-    PaintCounter paints(painter);
-    QElapsedTimer t;
-    t.start();
-    press(key, text);
-    if (!waitFor([&] { return paints.paints > 0; }))
+    const auto allPainted = [&] {
+        return std::all_of(counters.begin(), counters.end(),
+                           [](const auto &c) { return c->paints > 0; });
+    };
+    if (!waitFor(allPainted))
         return -1;
     return double(t.nsecsElapsed()) / 1e6;
 }
@@ -172,11 +166,11 @@ bool measure(TForm1 &form, qsizetype length, int keys, Figures &f)
 
     std::vector<double> atEnd, atStart;
     for (int i = 0; i < keys; ++i)
-        atEnd.push_back(timedKey(grid, editor, Qt::Key_B, QStringLiteral("b")));
+        atEnd.push_back(timedKey({editor, grid.viewport()}, Qt::Key_B, QStringLiteral("b")));
     press(Qt::Key_Home);
     waitFor([] { return false; }, 20);
     for (int i = 0; i < keys; ++i)
-        atStart.push_back(timedKey(grid, editor, Qt::Key_C, QStringLiteral("c")));
+        atStart.push_back(timedKey({editor, grid.viewport()}, Qt::Key_C, QStringLiteral("c")));
     f.keyAtEndMs = median(atEnd);
     f.keyAtStartMs = median(atStart);
     if (grid.cell(Col, Row).size() != length + 2 * keys) {
@@ -243,7 +237,7 @@ bool measureField(qsizetype length, double &pasteMs, double &idle, double &keyMs
     if (field->text().size() != length || field->value() != 1)
         return false;
     idle = idlePercent();
-    keyMs = timedKeyOn(box, Qt::Key_5, QStringLiteral("5"));
+    keyMs = timedKey({box}, Qt::Key_5, QStringLiteral("5"));
     {
         PaintCounter paints(other);
         QElapsedTimer t;

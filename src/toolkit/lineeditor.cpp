@@ -476,13 +476,22 @@ void LineEditor::setTextMargins(int left, int top, int right, int bottom)
     update();
 }
 
-// The rectangle of the line's text, as QLineEdit places it.
-QRect LineEditor::contentsRect() const
+QStyleOptionFrame LineEditor::frameOption() const
 {
     QStyleOptionFrame option;
     option.initFrom(this);
     option.lineWidth =
         m_frame ? style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this) : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    option.features = QStyleOptionFrame::None;
+    return option;
+}
+
+// The rectangle of the line's text, as QLineEdit places it.
+QRect LineEditor::contentsRect() const
+{
+    const QStyleOptionFrame option = frameOption();
     QRect r = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
     return r.marginsRemoved(m_textMargins);
 }
@@ -656,13 +665,7 @@ int LineEditor::positionAt(int x) const
 void LineEditor::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    QStyleOptionFrame panel;
-    panel.initFrom(this);
-    panel.lineWidth =
-        m_frame ? style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &panel, this) : 0;
-    panel.midLineWidth = 0;
-    panel.state |= QStyle::State_Sunken;
-    panel.features = QStyleOptionFrame::None;
+    const QStyleOptionFrame panel = frameOption();
     style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &p, this);
 
     const QRect contents = contentsRect();
@@ -730,10 +733,7 @@ QSize LineEditor::sizeHint() const
                   m_textMargins.bottom();
     const int w = fm.horizontalAdvance(u'x') * 17 + 2 * HorizontalMargin + m_textMargins.left() +
                   m_textMargins.right();
-    QStyleOptionFrame option;
-    option.initFrom(this);
-    option.lineWidth =
-        m_frame ? style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this) : 0;
+    const QStyleOptionFrame option = frameOption();
     return style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(w, h), this);
 }
 
@@ -744,10 +744,7 @@ QSize LineEditor::minimumSizeHint() const
     const int h = fm.height() + std::max(2 * VerticalMargin, fm.leading()) + m_textMargins.top() +
                   m_textMargins.bottom();
     const int w = fm.maxWidth() + m_textMargins.left() + m_textMargins.right();
-    QStyleOptionFrame option;
-    option.initFrom(this);
-    option.lineWidth =
-        m_frame ? style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this) : 0;
+    const QStyleOptionFrame option = frameOption();
     return style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(w, h), this);
 }
 

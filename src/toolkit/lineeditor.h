@@ -11,6 +11,7 @@
 #include <vector>
 
 class QMenu;
+class QStyleOptionFrame;
 
 // A one-line text editor that stays as fast with a text of millions of characters as with a word.
 //
@@ -150,6 +151,7 @@ private:
     void copyToSelection() const;
 
     // Layout of the shown window.
+    QStyleOptionFrame frameOption() const;
     QRect contentsRect() const;
     int baselineTop(const QRect &contents) const;
     struct Shown
