@@ -15,6 +15,7 @@
 // 10,000,000 idle under 5 % and a key under 1 s. Prints PASS or MISS for each and fails on a miss.
 
 #include "game.h"
+#include "resident.h"
 #include "toolkit/spinedit.h"
 #include "toolkit/stringgrid.h"
 
@@ -40,17 +41,6 @@ namespace {
 constexpr int IdleMs = 2000;
 constexpr int Col = 3;
 constexpr int Row = 4;
-
-qint64 residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
 
 double cpuSeconds()
 {

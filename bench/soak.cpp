@@ -11,6 +11,7 @@
 
 #include "game.h"
 #include "param.h"
+#include "resident.h"
 #include "toolkit/spinedit.h"
 #include "toolkit/stringgrid.h"
 
@@ -35,19 +36,6 @@ constexpr int LongText = 1000000;
 constexpr int LongTextKeys = 1000;
 constexpr qint64 AllowedLongTextGrowthKiB = 5 * 1024;
 constexpr qint64 AllowedAfterClearKiB = 1024;
-
-// VmRSS of this process in KiB, or -1 when /proc is not readable.
-qint64 residentKiB()
-{
-    // A /proc file reports size 0: read it whole instead of testing for its end.
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
 
 class PaintCounter : public QObject
 {

@@ -6,6 +6,7 @@
 // paint pass of the main window to finish, prints one RESULT line and exits.
 
 #include "program.h"
+#include "resident.h"
 #include "xvfb.h"
 
 #include <QAction>
@@ -66,16 +67,6 @@ double msSinceExec()
     return double(nanoseconds(CLOCK_BOOTTIME)) / 1e6 - startMs;
 }
 
-long residentKiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return -1;
-}
-
 // Reports once the first paint pass of `window` has finished: the paint event arrives in the
 // middle of that pass, and a zero timer fires after it, the frame flushed.
 class FirstFrame : public QObject
@@ -101,12 +92,12 @@ private:
     {
         const std::int64_t now = nanoseconds(CLOCK_MONOTONIC);
         const double exec = msSinceExec();
-        const long rss = residentKiB();
+        const qint64 rss = residentKiB();
         double spawn = -1;
         if (const char *s = std::getenv(SpawnVariable))
             spawn = double(now - std::stoll(s)) / 1e6;
-        std::printf("RESULT main_ms=%.3f spawn_ms=%.3f exec_ms=%.1f rss_kib=%ld\n",
-                    double(now - m_mainNs) / 1e6, spawn, exec, rss);
+        std::printf("RESULT main_ms=%.3f spawn_ms=%.3f exec_ms=%.1f rss_kib=%lld\n",
+                    double(now - m_mainNs) / 1e6, spawn, exec, static_cast<long long>(rss));
         std::fflush(stdout);
         QCoreApplication::exit(0);
     }

@@ -142,6 +142,8 @@ private:
     xcb_window_t focusedWindow();
     QImage screenshot();
     void locate(Layout &layout);
+    // Starts the program and finds its window's parts; false (the test failed) when either fails.
+    bool startLifeAndLocate(Layout &layout);
     std::vector<std::pair<int, int>> menuBarItems(const QImage &shot, const Layout &layout);
     int exitItemX(const QImage &shot, const Layout &layout);
 
@@ -480,6 +482,15 @@ void TestXvfb::locate(Layout &layout)
     layout.grid = QPoint(layout.window.left(), toolStripTop + ToolStripHeight);
 }
 
+bool TestXvfb::startLifeAndLocate(Layout &layout)
+{
+    startLife();
+    if (QTest::currentTestFailed())
+        return false;
+    locate(layout);
+    return !QTest::currentTestFailed();
+}
+
 // The menu bar's items, left to right, as the columns their captions cover: the runs of dark
 // text pixels along the bar, apart by more than a space.
 std::vector<std::pair<int, int>> TestXvfb::menuBarItems(const QImage &shot, const Layout &layout)
@@ -551,12 +562,8 @@ void TestXvfb::windowPropertiesUnderAnyLocale()
 
 void TestXvfb::blinkerTurnsOnF5()
 {
-    startLife();
-    if (QTest::currentTestFailed())
-        return;
     Layout layout;
-    locate(layout);
-    if (QTest::currentTestFailed())
+    if (!startLifeAndLocate(layout))
         return;
     QVERIFY2(counterInk(m_lastShot, layout).isNull(), "the counter box is not empty at start");
 
@@ -596,12 +603,8 @@ void TestXvfb::exitAsksFirst()
 {
     QFETCH(QString, key);
     QFETCH(bool, ends);
-    startLife();
-    if (QTest::currentTestFailed())
-        return;
     Layout layout;
-    locate(layout);
-    if (QTest::currentTestFailed())
+    if (!startLifeAndLocate(layout))
         return;
     const int x = exitItemX(m_lastShot, layout);
     QVERIFY2(x >= 0, "the menu bar does not show its six items");
@@ -638,12 +641,8 @@ void TestXvfb::exitAsksFirst()
 
 void TestXvfb::closingTheWindowEndsAtOnce()
 {
-    startLife();
-    if (QTest::currentTestFailed())
-        return;
     Layout layout;
-    locate(layout);
-    if (QTest::currentTestFailed())
+    if (!startLifeAndLocate(layout))
         return;
 
     // What a window manager does for the close box or Alt+F4: ask the client with
@@ -678,12 +677,8 @@ void TestXvfb::closingTheWindowEndsAtOnce()
 // leaves the bar, and the window looks as it did before, the board's current cell framed.
 void TestXvfb::menuBarFromTheKeyboard()
 {
-    startLife();
-    if (QTest::currentTestFailed())
-        return;
     Layout layout;
-    locate(layout);
-    if (QTest::currentTestFailed())
+    if (!startLifeAndLocate(layout))
         return;
     QTRY_COMPARE_WITH_TIMEOUT(focusedWindow(), m_lifeWindow, Timeout);
     const QImage before = m_lastShot.copy(layout.window);
