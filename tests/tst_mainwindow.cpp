@@ -489,6 +489,9 @@ void TestMainWindow::f5()
     if (focus == "editor") {
         QVERIFY(g.isEditing());
         QCOMPARE(g.editor()->text(), QStringLiteral(" "));
+        // The step's new text is selected: an X typed now makes the cell live, not " X".
+        QTest::keyClick(g.editor(), 'X');
+        QCOMPARE(g.cell(5, 6), QStringLiteral("X"));
     }
 }
 

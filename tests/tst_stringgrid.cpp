@@ -1,3 +1,4 @@
+#include "engine/board.h"
 #include "support.h"
 #include "toolkit/stringgrid.h"
 
@@ -54,6 +55,7 @@ private slots:
     void editingKeys();
     void editorStoresEveryChange();
     void editorFocusReasons();
+    void commandWritesOpenCell_data();
     void commandWritesOpenCell();
     void currentCellStaysInPlayingField();
     void shrinkMovesCurrentCell();
@@ -391,17 +393,68 @@ void TestStringGrid::editorFocusReasons()
     QCOMPARE(f.grid->cell(1, 1), QStringLiteral("X"));
 }
 
+void TestStringGrid::commandWritesOpenCell_data()
+{
+    QTest::addColumn<QString>("open"); // how the editor opens: a typed character or F2 on "X"
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("shown"); // what the editor shows after the command
+    QTest::addColumn<QString>("typed"); // the cell after 'Y' is typed then
+    QTest::newRow("a write over a typed X") << "typed"
+                                            << "write M"
+                                            << "M"
+                                            << "Y";
+    QTest::newRow("a code written over a typed X") << "typed"
+                                                   << "code empty"
+                                                   << " "
+                                                   << "Y";
+    QTest::newRow("a board pass over F2's caret") << "F2"
+                                                  << "step"
+                                                  << " "
+                                                  << "Y";
+    // The editor's text is the store's: nothing is rewritten, so the caret stays after the X.
+    QTest::newRow("the same text written again") << "typed"
+                                                 << "write X"
+                                                 << "X"
+                                                 << "XY";
+    QTest::newRow("a write elsewhere") << "typed"
+                                       << "write next cell"
+                                       << "X"
+                                       << "XY";
+}
+
+// A command that rewrites the open cell selects the editor's new text, so the next key replaces
+// it, as when the editor opens with Enter.
 void TestStringGrid::commandWritesOpenCell()
 {
+    QFETCH(QString, open);
+    QFETCH(QString, command);
+    QFETCH(QString, shown);
+    QFETCH(QString, typed);
     GridFixture f;
     f.grid->setCurrentCell(5, 5);
-    QTest::keyClick(f.grid, 'X');
-    f.grid->setCell(5, 5, QStringLiteral("M"));
+    if (open == "F2") {
+        f.grid->setCell(5, 5, QStringLiteral("X"));
+        QTest::keyClick(f.grid, Qt::Key_F2);
+    } else {
+        QTest::keyClick(f.grid, 'X');
+    }
     QVERIFY(f.grid->isEditing());
-    QCOMPARE(f.grid->editor()->text(), QStringLiteral("M"));
-    f.grid->store().setCode(5, 5, CellEmpty);
-    QCOMPARE(f.grid->editor()->text(), QStringLiteral(" "));
-    QCOMPARE(f.grid->cell(5, 5), QStringLiteral(" "));
+    if (command == "write M")
+        f.grid->setCell(5, 5, QStringLiteral("M"));
+    else if (command == "code empty")
+        f.grid->store().setCode(5, 5, CellEmpty);
+    else if (command == "step")
+        Board(f.grid->store()).step(24, 24); // a lone X dies
+    else if (command == "write X")
+        f.grid->setCell(5, 5, QStringLiteral("X"));
+    else
+        f.grid->setCell(6, 5, QStringLiteral("M"));
+    QVERIFY(f.grid->isEditing());
+    QCOMPARE(f.grid->editor()->text(), shown);
+    QCOMPARE(f.grid->cell(5, 5), shown);
+    QTest::keyClick(f.grid->editor(), 'Y');
+    QCOMPARE(f.grid->cell(5, 5), typed);
+    QCOMPARE(f.grid->editor()->text(), typed);
 }
 
 void TestStringGrid::currentCellStaysInPlayingField()

@@ -75,10 +75,14 @@ void StringGrid::syncEditor()
     if (!isEditing())
         return;
     const QString text = m_store.text(m_curCol, m_curRow);
+    // The editor's own typing is in the store already; a text that differs came from a command.
+    // It is selected, as when the editor opens with Enter, so that the next key replaces it: a
+    // character typed after a step's " " would otherwise make " X".
     if (m_editor->text() != text) {
         m_settingEditorText = true;
         m_editor->setText(text);
         m_settingEditorText = false;
+        m_editor->selectAll();
     }
 }
 
