@@ -223,10 +223,31 @@ void recordEvent(QAccessibleEvent *event)
 {
     if (!recorder)
         return;
-    QVariant value;
-    if (event->type() == QAccessible::ValueChanged)
-        value = static_cast<QAccessibleValueChangeEvent *>(event)->value();
-    recorder->events.append({event->type(), event->object(), value});
+    AccessibilityEvents::Event recorded;
+    recorded.type = event->type();
+    recorded.object = event->object();
+    recorded.child = event->child();
+    switch (event->type()) {
+    case QAccessible::ValueChanged:
+        recorded.value = static_cast<QAccessibleValueChangeEvent *>(event)->value();
+        break;
+    case QAccessible::TableModelChanged: {
+        const auto *change = static_cast<QAccessibleTableModelChangeEvent *>(event);
+        recorded.modelChange = change->modelChangeType();
+        recorded.cells = QRect(QPoint(change->firstColumn(), change->firstRow()),
+                               QPoint(change->lastColumn(), change->lastRow()));
+        break;
+    }
+    case QAccessible::TextUpdated: {
+        const auto *update = static_cast<QAccessibleTextUpdateEvent *>(event);
+        recorded.removed = update->textRemoved();
+        recorded.inserted = update->textInserted();
+        break;
+    }
+    default:
+        break;
+    }
+    recorder->events.append(recorded);
 }
 
 QPlatformAccessibility *platformAccessibility()

@@ -145,9 +145,14 @@ public:
 
     struct Event
     {
-        QAccessible::Event type;
+        QAccessible::Event type = QAccessible::InvalidEvent;
         QPointer<QObject> object;
         QVariant value; // the new value of a ValueChanged event
+        int child = -1; // the child the event is about; -1: the object itself
+        // A TableModelChanged event's kind and cells (x the column, y the row).
+        int modelChange = -1;
+        QRect cells;
+        QString removed, inserted; // a TextUpdated event's texts
     };
     QList<Event> events;
 

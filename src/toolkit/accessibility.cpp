@@ -1,5 +1,6 @@
 #include "toolkit/accessibility.h"
 
+#include "toolkit/gridaccessible.h"
 #include "toolkit/lineeditor.h"
 #include "toolkit/spinedit.h"
 
@@ -321,6 +322,8 @@ QAccessibleInterface *toolkitInterfaces(const QString &className, QObject *objec
         return new SpinEditAccessible(widget);
     if (className == QLatin1String("LineEditor"))
         return new LineEditorAccessible(widget);
+    if (className == QLatin1String("StringGrid"))
+        return new GridAccessible(widget);
     if (className == QLatin1String("QLabel") && widget->property(ValueLabelProperty).toBool())
         return new ValueLabelAccessible(widget);
     return nullptr;
@@ -366,4 +369,9 @@ void makeValueLabel(QLabel *label, const QString &name)
     installFactory();
     label->setProperty(ValueLabelProperty, true);
     label->setAccessibleName(name);
+}
+
+void makeStringGridAccessible(StringGrid *)
+{
+    installFactory();
 }

@@ -4,6 +4,7 @@ class LineEditor;
 class QLabel;
 class QString;
 class SpinEdit;
+class StringGrid;
 
 // What assistive technology (a screen reader, through AT-SPI) is told of the toolkit's controls
 // beyond what Qt says of its own widgets.
@@ -24,3 +25,6 @@ void makeLineEditorAccessible(LineEditor *editor);
 // name is `name`, and its text, read through a text interface, is its value. Qt names a label by
 // its text, and one given a name of its own says nothing of its text.
 void makeValueLabel(QLabel *label, const QString &name);
+
+// The grid is a table of its cells (see GridAccessible). Called by every StringGrid.
+void makeStringGridAccessible(StringGrid *grid);

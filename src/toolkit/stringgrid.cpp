@@ -1,7 +1,9 @@
 #include "toolkit/stringgrid.h"
 
+#include "toolkit/accessibility.h"
 #include "toolkit/graphics.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QBackingStore>
 #include <QFocusEvent>
@@ -33,6 +35,7 @@ bool isPrintableKey(const QKeyEvent *event)
 
 StringGrid::StringGrid(QWidget *parent) : QAbstractScrollArea(parent)
 {
+    makeStringGridAccessible(this);
     m_store.setChangeHandler([this](const QRect &cells) { cellsChanged(cells); });
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
@@ -97,6 +100,8 @@ void StringGrid::flushDirty()
     const CellChanges &changes = m_store.changes();
     if (changes.isEmpty())
         return;
+    if (QAccessible::isActive())
+        announceChanged(changes);
     if (!m_glyphs.isEmpty() && !m_store.holdsTexts())
         dropGlyphs();
     if (!viewport()->isVisible() || !viewport()->updatesEnabled()) {
@@ -177,6 +182,77 @@ void StringGrid::repaintAll()
 }
 
 // ---------------------------------------------------------------------------------------------
+// Assistive technology
+
+void StringGrid::announceCurrentCell(int oldCol, int oldRow)
+{
+    if (!QAccessible::isActive())
+        return;
+    // As Qt's table view does: the new cell joins the selection, the old one leaves it.
+    QAccessibleEvent added(this, QAccessible::SelectionAdd);
+    added.setChild(cellIndex(m_curCol, m_curRow));
+    QAccessible::updateAccessibility(&added);
+    if (oldCol < m_colCount && oldRow < m_rowCount) {
+        QAccessibleEvent removed(this, QAccessible::SelectionRemove);
+        removed.setChild(cellIndex(oldCol, oldRow));
+        QAccessible::updateAccessibility(&removed);
+    }
+    if (hasFocus())
+        announceFocus();
+}
+
+void StringGrid::announceFocus()
+{
+    QAccessibleEvent focus(this, QAccessible::Focus);
+    focus.setChild(cellIndex(m_curCol, m_curRow));
+    QAccessible::updateAccessibility(&focus);
+    m_focusAnnounced = true;
+}
+
+// One event for all the cells: the bounding rows and columns of the changed cells within the
+// extent (a text written beyond it, which only its bounds would tell, is no cell of the table).
+// The current cell, when it is one of them, is renamed too: a screen reader reads the new text
+// of the cell it stands on.
+void StringGrid::announceChanged(const CellChanges &changes)
+{
+    const QRect extent(0, 0, m_colCount, m_rowCount);
+    QRect cells = changes.farBounds() & extent;
+    const RowBits rows = 1 | rowsThrough(std::min(m_rowCount, DenseSize) - 1);
+    const QRect bounds = changes.bounds();
+    const int lastCol = std::min({m_colCount, DenseSize, bounds.right() + 1}) - 1;
+    for (int c = std::max(0, bounds.left()); c <= lastCol; ++c) {
+        if (const RowBits changed = changes.rows(c) & rows) {
+            const int top = lowestRow(changed);
+            cells |= QRect(c, top, 1, highestRow(changed) - top + 1);
+        }
+    }
+    if (cells.isEmpty())
+        return;
+    QAccessibleTableModelChangeEvent event(this, QAccessibleTableModelChangeEvent::DataChanged);
+    event.setFirstRow(cells.top());
+    event.setLastRow(cells.bottom());
+    event.setFirstColumn(cells.left());
+    event.setLastColumn(cells.right());
+    QAccessible::updateAccessibility(&event);
+    const bool currentChanged = CellStore::inDense(m_curCol, m_curRow)
+                                    ? hasRow(changes.rows(m_curCol), m_curRow)
+                                    : cells.contains(m_curCol, m_curRow);
+    if (currentChanged) {
+        QAccessibleEvent renamed(this, QAccessible::NameChanged);
+        renamed.setChild(cellIndex(m_curCol, m_curRow));
+        QAccessible::updateAccessibility(&renamed);
+    }
+}
+
+void StringGrid::announceExtent()
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleTableModelChangeEvent event(this, QAccessibleTableModelChangeEvent::ModelReset);
+    QAccessible::updateAccessibility(&event);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Extent and look
 
 void StringGrid::setColCount(int count)
@@ -185,6 +261,7 @@ void StringGrid::setColCount(int count)
     if (count == m_colCount)
         return;
     m_colCount = count;
+    const int oldCurrent = m_curCol;
     if (m_curCol >= m_colCount) {
         closeEditor();
         m_curCol = m_colCount - 1;
@@ -193,6 +270,9 @@ void StringGrid::setColCount(int count)
     ensureVisible(m_curCol, m_curRow);
     placeEditor();
     repaintAll();
+    announceExtent();
+    if (m_curCol != oldCurrent)
+        announceCurrentCell(oldCurrent, m_curRow);
 }
 
 void StringGrid::setRowCount(int count)
@@ -201,6 +281,7 @@ void StringGrid::setRowCount(int count)
     if (count == m_rowCount)
         return;
     m_rowCount = count;
+    const int oldCurrent = m_curRow;
     if (m_curRow >= m_rowCount) {
         closeEditor();
         m_curRow = m_rowCount - 1;
@@ -209,6 +290,9 @@ void StringGrid::setRowCount(int count)
     ensureVisible(m_curCol, m_curRow);
     placeEditor();
     repaintAll();
+    announceExtent();
+    if (m_curRow != oldCurrent)
+        announceCurrentCell(m_curCol, oldCurrent);
 }
 
 void StringGrid::setDefaultColWidth(int width)
@@ -785,7 +869,10 @@ void StringGrid::setCurrentCell(int col, int row)
 {
     col = std::clamp(col, 1, m_colCount - 1);
     row = std::clamp(row, 1, m_rowCount - 1);
-    if (col != m_curCol || row != m_curRow) {
+    const int oldCol = m_curCol;
+    const int oldRow = m_curRow;
+    const bool moved = col != oldCol || row != oldRow;
+    if (moved) {
         closeEditor();
         m_curCol = col;
         m_curRow = row;
@@ -793,6 +880,8 @@ void StringGrid::setCurrentCell(int col, int row)
     ensureVisible(col, row);
     placeEditor();
     repaintAll();
+    if (moved)
+        announceCurrentCell(oldCol, oldRow);
 }
 
 bool StringGrid::isEditing() const
@@ -997,6 +1086,19 @@ void StringGrid::focusInEvent(QFocusEvent *event)
 {
     QAbstractScrollArea::focusInEvent(event);
     repaintAll();
+    // Qt tells of the grid itself taking the focus right after this event; the current cell
+    // follows as the focus once control is back in the event loop, unless a move of the current
+    // cell announced it meanwhile.
+    if (QAccessible::isActive()) {
+        m_focusAnnounced = false;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (hasFocus() && !m_focusAnnounced && QAccessible::isActive())
+                    announceFocus();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void StringGrid::focusOutEvent(QFocusEvent *event)

@@ -74,6 +74,10 @@ public:
     int leftCol() const; // first scrollable column shown
     int topRow() const;  // first scrollable row shown
 
+    // The cell's index among the grid's accessible children: row by row over the whole extent,
+    // headers included.
+    int cellIndex(int col, int row) const { return row * m_colCount + col; }
+
     bool isEditing() const;
     LineEditor *editor() const { return m_editor; } // null until a cell is first edited
 
@@ -131,6 +135,14 @@ private:
     void flushDirty();
     QRegion changedArea(const CellChanges &changes) const;
     void repaintAll();
+
+    // What assistive technology is told, only while some is active: the current cell leaving and
+    // joining the selection, and as the focus while the grid has it; one data change for the
+    // cells a flush hands on; a reset for a new extent.
+    void announceCurrentCell(int oldCol, int oldRow);
+    void announceFocus();
+    void announceChanged(const CellChanges &changes);
+    void announceExtent();
 
     // Painting. A paint pass draws the areas that need it whole (paintWhole) and only the
     // changed cells elsewhere (paintChangedCells).
@@ -208,6 +220,8 @@ private:
 
     LineEditor *m_editor = nullptr;
     bool m_settingEditorText = false;
+    // The current cell has been announced as the focus since the grid last took it.
+    bool m_focusAnnounced = false;
 
     // Repaint bookkeeping. The store's changes move to m_unpainted when their area is handed to
     // the paint system, which adds that area to m_cellsArea; a paint into the backing store draws

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QHash>
+
+class StringGrid;
+
+// The board grid as assistive technology sees it: a table of RowCount rows by ColCount columns,
+// the fixed row 0 holding the column headers and the fixed column 0 the row headers, one child
+// per cell, row by row (StringGrid::cellIndex()).
+//
+// A cell's interface is made when someone first asks for it and kept, by its place, until the
+// grid no longer has that place or goes away: a 100 x 100 board has 10,000 cells, and a screen
+// reader asks for the few it passes through. The grid tells assistive technology of what
+// changes (see StringGrid): the current cell as the focus, changed cells as one data change per
+// command, a new extent as a reset.
+class GridAccessible : public QAccessibleWidget, public QAccessibleTableInterface
+{
+public:
+    explicit GridAccessible(QWidget *grid);
+    ~GridAccessible() override;
+
+    StringGrid *grid() const;
+
+    void *interface_cast(QAccessible::InterfaceType type) override;
+    QAccessibleInterface *child(int index) const override;
+    int childCount() const override;
+    int indexOfChild(const QAccessibleInterface *child) const override;
+    QAccessibleInterface *childAt(int x, int y) const override;
+    QAccessibleInterface *focusChild() const override;
+
+    // Table
+    QAccessibleInterface *caption() const override { return nullptr; }
+    QAccessibleInterface *summary() const override { return nullptr; }
+    QAccessibleInterface *cellAt(int row, int column) const override;
+    int columnCount() const override;
+    int rowCount() const override;
+    QString columnDescription(int column) const override;
+    QString rowDescription(int row) const override;
+    // One cell is selected, the current one, and no whole row or column.
+    int selectedCellCount() const override { return 1; }
+    QList<QAccessibleInterface *> selectedCells() const override;
+    int selectedColumnCount() const override { return 0; }
+    int selectedRowCount() const override { return 0; }
+    QList<int> selectedColumns() const override { return {}; }
+    QList<int> selectedRows() const override { return {}; }
+    bool isColumnSelected(int) const override { return false; }
+    bool isRowSelected(int) const override { return false; }
+    bool selectRow(int) override { return false; }
+    bool selectColumn(int) override { return false; }
+    bool unselectRow(int) override { return false; }
+    bool unselectColumn(int) override { return false; }
+    void modelChange(QAccessibleTableModelChangeEvent *event) override;
+
+private:
+    QAccessibleInterface *cell(int col, int row) const;
+    // Frees the interfaces of cells the grid no longer has. Qt hands the grid's reset event to
+    // modelChange() only while assistive technology is active, so every look-up checks too.
+    void dropCellsOutside() const;
+
+    static quint64 key(int col, int row) { return (quint64(quint32(col)) << 32) | quint32(row); }
+    mutable QHash<quint64, QAccessible::Id> m_cells;
+    mutable int m_cols = 0; // the extent the cells were made in
+    mutable int m_rows = 0;
+};

@@ -1,0 +1,513 @@
+// The board grid as assistive technology sees it, through QAccessible as a screen reader's bridge
+// asks it: a table of its cells, the current cell as the selection and the focus, and the events
+// of moves, commands and a new extent.
+
+#include "game.h"
+#include "support.h"
+#include "toolkit/stringgrid.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <optional>
+
+namespace {
+// A shown grid of 25 x 25 cells with the focus, plus a button to move the focus to.
+struct GridFixture
+{
+    QWidget window;
+    StringGrid *grid;
+    QPushButton *button;
+
+    GridFixture()
+    {
+        auto *layout = new QVBoxLayout(&window);
+        grid = new StringGrid(&window);
+        button = new QPushButton(QStringLiteral("b"), &window);
+        layout->addWidget(grid);
+        layout->addWidget(button);
+        grid->setColCount(25);
+        grid->setRowCount(25);
+        grid->setDefaultColWidth(20);
+        grid->setDefaultRowHeight(20);
+        window.resize(510, 420);
+        window.show();
+        window.activateWindow();
+        grid->setFocus();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+    }
+
+    QAccessibleInterface *table() const { return QAccessible::queryAccessibleInterface(grid); }
+    QAccessibleInterface *cell(int col, int row) const
+    {
+        return table()->tableInterface()->cellAt(row, col);
+    }
+    QPoint centre(int col, int row) const { return grid->cellRect(col, row).center(); }
+};
+
+// The grid's events of that type, each as the child it is about.
+QList<int> eventChildren(const AccessibilityEvents &events, QAccessible::Event type, QObject *grid)
+{
+    QList<int> found;
+    for (const AccessibilityEvents::Event &e : events.of(type, grid))
+        found.append(e.child);
+    return found;
+}
+
+// The bounding rectangle of the cells whose text differs, x the column and y the row.
+QRect differing(const StringGrid &grid, const QList<QString> &before)
+{
+    QRect changed;
+    for (int row = 0; row < grid.RowCount(); ++row)
+        for (int col = 0; col < grid.ColCount(); ++col)
+            if (grid.cell(col, row) != before[grid.cellIndex(col, row)])
+                changed |= QRect(col, row, 1, 1);
+    return changed;
+}
+
+QList<QString> texts(const StringGrid &grid)
+{
+    QList<QString> all;
+    for (int row = 0; row < grid.RowCount(); ++row)
+        for (int col = 0; col < grid.ColCount(); ++col)
+            all.append(grid.cell(col, row));
+    return all;
+}
+} // namespace
+
+class TestGridAccessibility : public QObject
+{
+    Q_OBJECT
+private slots:
+    void gridIsATable();
+    void cells_data();
+    void cells();
+    void cellRectFollowsTheView();
+    void currentCellIsSelectedAndFocused();
+
+    void movesAnnounceTheCurrentCell_data();
+    void movesAnnounceTheCurrentCell();
+    void focusComingBackGoesToTheCurrentCell_data();
+    void focusComingBackGoesToTheCurrentCell();
+    void changesAreOneEventPerCommand_data();
+    void changesAreOneEventPerCommand();
+    void newExtentResetsAndFreesCells_data();
+    void newExtentResetsAndFreesCells();
+    void cellsGoWithTheGrid();
+};
+
+void TestGridAccessibility::gridIsATable()
+{
+    GridFixture f;
+    f.grid->setColCount(30);
+    f.grid->setRowCount(12);
+    QAccessibleInterface *table = f.table();
+    QVERIFY(table);
+    QCOMPARE(table->role(), QAccessible::Table);
+    QAccessibleTableInterface *t = table->tableInterface();
+    QVERIFY(t);
+    QCOMPARE(t->columnCount(), 30);
+    QCOMPARE(t->rowCount(), 12);
+    // Every cell is a child, headers included, row by row.
+    QCOMPARE(table->childCount(), 30 * 12);
+    QAccessibleInterface *last = table->child(30 * 12 - 1);
+    QVERIFY(last);
+    QCOMPARE(last->tableCellInterface()->columnIndex(), 29);
+    QCOMPARE(last->tableCellInterface()->rowIndex(), 11);
+    QVERIFY(!table->child(30 * 12));
+    QVERIFY(!t->cellAt(12, 0));
+    QVERIFY(!t->cellAt(0, 30));
+    QCOMPARE(t->selectedCellCount(), 1);
+}
+
+void TestGridAccessibility::cells_data()
+{
+    QTest::addColumn<int>("col");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("role");
+    QTest::newRow("a playing cell") << 3 << 2 << int(QAccessible::Cell);
+    QTest::newRow("the last cell") << 24 << 24 << int(QAccessible::Cell);
+    QTest::newRow("a column header") << 3 << 0 << int(QAccessible::ColumnHeader);
+    QTest::newRow("a row header") << 0 << 2 << int(QAccessible::RowHeader);
+    QTest::newRow("the corner") << 0 << 0 << int(QAccessible::ColumnHeader);
+}
+
+void TestGridAccessibility::cells()
+{
+    QFETCH(int, col);
+    QFETCH(int, row);
+    QFETCH(int, role);
+    GridFixture f;
+    const QString text = QStringLiteral("t%1.%2").arg(col).arg(row);
+    f.grid->setCell(col, row, text);
+    QAccessibleInterface *table = f.table();
+    QAccessibleInterface *cell = f.cell(col, row);
+    QVERIFY(cell);
+    QVERIFY(cell->isValid());
+    QCOMPARE(int(cell->role()), role);
+    QCOMPARE(cell->text(QAccessible::Name), text);
+    QCOMPARE(cell->text(QAccessible::Value), text);
+    QCOMPARE(cell->parent(), table);
+    QAccessibleTableCellInterface *c = cell->tableCellInterface();
+    QVERIFY(c);
+    QCOMPARE(c->columnIndex(), col);
+    QCOMPARE(c->rowIndex(), row);
+    QCOMPARE(c->table(), table);
+    // One interface per cell, the same however it is asked for.
+    const int index = f.grid->cellIndex(col, row);
+    QCOMPARE(table->child(index), cell);
+    QCOMPARE(table->indexOfChild(cell), index);
+    QCOMPARE(f.cell(col, row), cell);
+    // Its text is the cell's, whenever it is read.
+    f.grid->setCell(col, row, QStringLiteral("X"));
+    QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("X"));
+    // Headers of the fixed row and column.
+    const QList<QAccessibleInterface *> columnHeaders = c->columnHeaderCells();
+    const QList<QAccessibleInterface *> rowHeaders = c->rowHeaderCells();
+    QCOMPARE(columnHeaders, row == 0 ? QList<QAccessibleInterface *>() : QList{f.cell(col, 0)});
+    QCOMPARE(rowHeaders, col == 0 ? QList<QAccessibleInterface *>() : QList{f.cell(0, row)});
+}
+
+// A cell's rectangle is where it shows on the screen; a cell scrolled out of view has none.
+void TestGridAccessibility::cellRectFollowsTheView()
+{
+    GridFixture f;
+    QAccessibleInterface *cell = f.cell(3, 4);
+    const QRect shown = f.grid->cellRect(3, 4);
+    QVERIFY(!shown.isEmpty());
+    QCOMPARE(cell->rect(), QRect(f.grid->viewport()->mapToGlobal(shown.topLeft()), shown.size()));
+    QVERIFY(!cell->state().invisible);
+    QCOMPARE(f.table()->childAt(cell->rect().center().x(), cell->rect().center().y()), cell);
+
+    f.grid->verticalScrollBar()->setValue(10);
+    QVERIFY(f.grid->cellRect(3, 4).isEmpty());
+    QCOMPARE(cell->rect(), QRect());
+    QVERIFY(cell->state().invisible);
+    // The header row stays, showing the cells below it.
+    QCOMPARE(f.cell(3, 0)->rect().topLeft(), f.grid->viewport()->mapToGlobal(QPoint(63, 0)));
+    QVERIFY(!f.cell(3, 0)->state().invisible);
+    const int top = f.grid->topRow();
+    QVERIFY(top > 4);
+    const QRect first = f.cell(3, top)->rect();
+    QCOMPARE(first, QRect(f.grid->viewport()->mapToGlobal(QPoint(63, 21)), QSize(20, 20)));
+}
+
+void TestGridAccessibility::currentCellIsSelectedAndFocused()
+{
+    GridFixture f;
+    f.grid->setCurrentCell(5, 6);
+    QAccessibleInterface *current = f.cell(5, 6);
+    QAccessibleInterface *other = f.cell(6, 5);
+    QVERIFY(current->state().selected);
+    QVERIFY(current->state().focused);
+    QVERIFY(current->tableCellInterface()->isSelected());
+    QVERIFY(!other->state().selected);
+    QVERIFY(!other->state().focused);
+    QVERIFY(!other->tableCellInterface()->isSelected());
+    QVERIFY(other->state().focusable);
+    QVERIFY(!f.cell(5, 0)->state().focusable);
+    QCOMPARE(f.table()->tableInterface()->selectedCells(), QList{current});
+    QCOMPARE(f.table()->focusChild(), current);
+
+    // The editor has the focus while it is open; the cell stays selected.
+    QTest::keyClick(f.grid, Qt::Key_Return);
+    QVERIFY(f.grid->isEditing());
+    QVERIFY(current->state().selected);
+    QVERIFY(!current->state().focused);
+    QCOMPARE(f.table()->focusChild()->object(), f.grid->editor());
+
+    // Without the focus the current cell is still the selected one.
+    f.button->setFocus();
+    QTRY_VERIFY(f.button->hasFocus());
+    QVERIFY(current->state().selected);
+    QVERIFY(!current->state().focused);
+    QVERIFY(!f.table()->focusChild());
+
+    // Made current through its action, it takes the focus.
+    other->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
+    QCOMPARE(f.grid->currentCol(), 6);
+    QCOMPARE(f.grid->currentRow(), 5);
+    QVERIFY(f.grid->hasFocus());
+    QVERIFY(other->state().focused);
+    QVERIFY(!current->state().selected);
+}
+
+void TestGridAccessibility::movesAnnounceTheCurrentCell_data()
+{
+    QTest::addColumn<QString>("move");
+    QTest::addColumn<bool>("focused"); // the grid has the focus
+    QTest::addColumn<int>("col");      // where the current cell goes from (4, 4)
+    QTest::addColumn<int>("row");
+    QTest::newRow("Right") << "Right" << true << 5 << 4;
+    QTest::newRow("Down") << "Down" << true << 4 << 5;
+    QTest::newRow("Right in the editor") << "Right in the editor" << true << 5 << 4;
+    QTest::newRow("a click") << "click" << true << 7 << 2;
+    QTest::newRow("setCurrentCell") << "setCurrentCell" << true << 9 << 12;
+    QTest::newRow("setCurrentCell to a far cell, scrolled to")
+        << "setCurrentCell" << true << 24 << 24;
+    QTest::newRow("setCurrentCell without the focus: no focus event")
+        << "setCurrentCell" << false << 9 << 12;
+    QTest::newRow("the same cell again: nothing") << "setCurrentCell" << true << 4 << 4;
+    QTest::newRow("Left at the left edge: nothing") << "Left" << true << 4 << 4;
+    QTest::newRow("a shrink takes the current cell in") << "shrink" << true << 3 << 4;
+}
+
+// Every move of the current cell makes the new cell the selected one and, while the grid has
+// the focus, the focus: one event each, about that cell.
+void TestGridAccessibility::movesAnnounceTheCurrentCell()
+{
+    if (!AccessibilityEvents::available())
+        QSKIP("built without Qt's private headers: no accessibility events to watch");
+    QFETCH(QString, move);
+    QFETCH(bool, focused);
+    QFETCH(int, col);
+    QFETCH(int, row);
+    GridFixture f;
+    f.grid->setCurrentCell(4, 4);
+    if (move == "Left") {
+        f.grid->setCurrentCell(1, 4);
+        col = 1;
+    }
+    if (!focused) {
+        f.button->setFocus();
+        QTRY_VERIFY(f.button->hasFocus());
+    }
+    if (move == "Right in the editor") {
+        QTest::keyClick(f.grid, Qt::Key_Return);
+        QVERIFY(f.grid->isEditing());
+    }
+    const int from = f.grid->cellIndex(f.grid->currentCol(), f.grid->currentRow());
+    AccessibilityEvents events;
+    if (move == "Right" || move == "Right in the editor")
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    else if (move == "Down")
+        QTest::keyClick(f.grid, Qt::Key_Down);
+    else if (move == "Left")
+        QTest::keyClick(f.grid, Qt::Key_Left);
+    else if (move == "click")
+        QTest::mouseClick(f.grid->viewport(), Qt::LeftButton, {}, f.centre(col, row));
+    else if (move == "shrink")
+        f.grid->setColCount(4);
+    else
+        f.grid->setCurrentCell(col, row);
+    QCoreApplication::processEvents();
+    QCOMPARE(f.grid->currentCol(), col);
+    QCOMPARE(f.grid->currentRow(), row);
+    const int to = f.grid->cellIndex(col, row);
+    const bool moved = to != from || move == "shrink";
+    // Leaving the editor gives the grid the focus back, which Qt tells first.
+    QList<int> focus;
+    if (move == "Right in the editor")
+        focus.append(-1);
+    if (moved && focused)
+        focus.append(to);
+    QCOMPARE(eventChildren(events, QAccessible::Focus, f.grid), focus);
+    QCOMPARE(eventChildren(events, QAccessible::SelectionAdd, f.grid),
+             moved ? QList{to} : QList<int>());
+    // The old cell leaves the selection, unless the grid no longer has it.
+    QCOMPARE(eventChildren(events, QAccessible::SelectionRemove, f.grid),
+             moved && move != "shrink" ? QList{from} : QList<int>());
+    if (moved && focused)
+        QVERIFY(f.cell(col, row)->state().focused);
+}
+
+void TestGridAccessibility::focusComingBackGoesToTheCurrentCell_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Tab from the button") << "Tab";
+    QTest::newRow("Enter closing the editor") << "Enter";
+    QTest::newRow("Down leaving the editor") << "Down";
+}
+
+// Qt tells of the grid taking the focus; the current cell follows as the focus, once, so that a
+// screen reader reads the cell and not only the table.
+void TestGridAccessibility::focusComingBackGoesToTheCurrentCell()
+{
+    if (!AccessibilityEvents::available())
+        QSKIP("built without Qt's private headers: no accessibility events to watch");
+    QFETCH(QString, how);
+    GridFixture f;
+    f.grid->setCurrentCell(3, 3);
+    if (how == "Tab") {
+        f.button->setFocus();
+        QTRY_VERIFY(f.button->hasFocus());
+    } else {
+        QTest::keyClick(f.grid, 'X');
+        QVERIFY(f.grid->isEditing());
+    }
+    AccessibilityEvents events;
+    if (how == "Tab")
+        QTest::keyClick(f.button, Qt::Key_Tab);
+    else
+        QTest::keyClick(f.grid->editor(), how == "Enter" ? Qt::Key_Return : Qt::Key_Down);
+    QVERIFY(f.grid->hasFocus());
+    const int current = f.grid->cellIndex(f.grid->currentCol(), f.grid->currentRow());
+    QTRY_COMPARE(eventChildren(events, QAccessible::Focus, f.grid), (QList{-1, current}));
+    // Nothing more comes once the event loop has run.
+    QCoreApplication::processEvents();
+    QCOMPARE(eventChildren(events, QAccessible::Focus, f.grid), (QList{-1, current}));
+}
+
+void TestGridAccessibility::changesAreOneEventPerCommand_data()
+{
+    QTest::addColumn<QString>("board");
+    QTest::addColumn<QString>("command");
+    QTest::newRow("a 100 x 100 soup, F5") << "soup"
+                                          << "F5";
+    QTest::newRow("a blinker, F5") << "blinker"
+                                   << "F5";
+    QTest::newRow("a block, F5: nothing changes") << "block"
+                                                  << "F5";
+    QTest::newRow("a clear") << "soup"
+                             << "clear";
+    QTest::newRow("a memory read") << "soup"
+                                   << "read";
+    QTest::newRow("a write beyond the board") << "block"
+                                              << "far write";
+    QTest::newRow("a write beyond the board, then a typed character") << "block"
+                                                                      << "far, typed";
+    QTest::newRow("a character typed over the current cell") << "block"
+                                                             << "typed";
+}
+
+// A command tells of the cells it changed in one data change, whatever their number, bounded by
+// the changed cells of the board; nothing when no cell of the board changed.
+void TestGridAccessibility::changesAreOneEventPerCommand()
+{
+    if (!AccessibilityEvents::available())
+        QSKIP("built without Qt's private headers: no accessibility events to watch");
+    QFETCH(QString, board);
+    QFETCH(QString, command);
+    TForm1 f;
+    QVERIFY(showActive(f));
+    StringGrid &g = *f.StringGrid1;
+    if (board == "soup") {
+        g.setColCount(100);
+        g.setRowCount(100);
+        f.LastCol = 99;
+        f.LastRow = 99;
+        f.N8Click();
+        quint32 seed = 12345;
+        for (int col = 1; col <= 99; ++col)
+            for (int row = 1; row <= 99; ++row) {
+                seed = seed * 1664525u + 1013904223u;
+                if ((seed >> 28) < 5)
+                    g.setCell(col, row, QStringLiteral("X"));
+            }
+        f.N6Click(); // into the memory, for the read
+    }
+    if (board == "blinker")
+        for (int col = 4; col <= 6; ++col)
+            g.setCell(col, 5, QStringLiteral("X"));
+    if (board == "block")
+        for (const QPoint p : {QPoint(4, 4), QPoint(5, 4), QPoint(4, 5), QPoint(5, 5)})
+            g.setCell(p.x(), p.y(), QStringLiteral("X"));
+    g.setCurrentCell(board == "soup" ? 50 : 4, board == "soup" ? 50 : 4);
+    QCoreApplication::processEvents(); // the writes above are handed on
+    if (command == "read")
+        f.N8Click();
+    QCoreApplication::processEvents();
+    const QList<QString> before = texts(g);
+
+    AccessibilityEvents events;
+    if (command == "F5")
+        QTest::keyClick(&g, Qt::Key_F5);
+    else if (command == "clear")
+        f.N8Click();
+    else if (command == "read")
+        f.N7Click();
+    if (command.startsWith("far"))
+        g.setCell(40, 40, QStringLiteral("X"));
+    if (command.endsWith("typed"))
+        QTest::keyClick(&g, 'M');
+    QCoreApplication::processEvents(); // single writes are handed on from the event loop
+    const QRect changed = differing(g, before);
+    const QList<AccessibilityEvents::Event> changes = events.of(QAccessible::TableModelChanged, &g);
+    if (changed.isEmpty()) {
+        QCOMPARE(changes.size(), 0);
+    } else {
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(changes[0].modelChange, int(QAccessibleTableModelChangeEvent::DataChanged));
+        QCOMPARE(changes[0].cells, changed);
+    }
+    // The current cell is renamed when its text changed, and only then.
+    const int current = g.cellIndex(g.currentCol(), g.currentRow());
+    const bool currentChanged = before[current] != g.cell(g.currentCol(), g.currentRow());
+    QCOMPARE(eventChildren(events, QAccessible::NameChanged, &g),
+             currentChanged ? QList{current} : QList<int>());
+    // No focus moves: the current cell stays.
+    QCOMPARE(eventChildren(events, QAccessible::Focus, &g), QList<int>());
+}
+
+void TestGridAccessibility::newExtentResetsAndFreesCells_data()
+{
+    QTest::addColumn<bool>("active"); // a screen reader is listening
+    QTest::addColumn<int>("cols");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("fewer columns") << true << 10 << 25;
+    QTest::newRow("fewer rows") << true << 25 << 10;
+    QTest::newRow("more of both") << true << 40 << 30;
+    QTest::newRow("fewer columns, no screen reader") << false << 10 << 25;
+    QTest::newRow("fewer rows, no screen reader") << false << 25 << 10;
+}
+
+// A new extent is a reset of the table; the interfaces of cells the grid no longer has are
+// freed, the others stay.
+void TestGridAccessibility::newExtentResetsAndFreesCells()
+{
+    QFETCH(bool, active);
+    QFETCH(int, cols);
+    QFETCH(int, rows);
+    if (active && !AccessibilityEvents::available())
+        QSKIP("built without Qt's private headers: no accessibility events to watch");
+    GridFixture f;
+    const QAccessible::Id kept = QAccessible::uniqueId(f.cell(3, 3));
+    const QAccessible::Id far = QAccessible::uniqueId(f.cell(20, 20));
+    const QAccessible::Id header = QAccessible::uniqueId(f.cell(20, 0));
+    std::optional<AccessibilityEvents> events;
+    if (active)
+        events.emplace();
+    f.grid->setColCount(cols);
+    f.grid->setRowCount(rows);
+    // Without a screen reader Qt hands the grid's events to no one: the next look-up notices.
+    if (!active)
+        f.table()->tableInterface()->cellAt(1, 1);
+    QCOMPARE(QAccessible::accessibleInterface(far) != nullptr, cols > 20 && rows > 20);
+    QCOMPARE(QAccessible::accessibleInterface(header) != nullptr, cols > 20);
+    if (active) {
+        QList<int> resets;
+        for (const AccessibilityEvents::Event &e :
+             events->of(QAccessible::TableModelChanged, f.grid))
+            resets.append(e.modelChange);
+        QCOMPARE(resets, QList<int>((cols != 25) + (rows != 25),
+                                    QAccessibleTableModelChangeEvent::ModelReset));
+    }
+    QCOMPARE(f.table()->childCount(), cols * rows);
+    QCOMPARE(f.table()->tableInterface()->columnCount(), cols);
+    QCOMPARE(f.table()->tableInterface()->rowCount(), rows);
+    QCOMPARE(QAccessible::accessibleInterface(kept), f.cell(3, 3));
+    // A kept cell's index follows the new extent.
+    QCOMPARE(f.table()->indexOfChild(f.cell(3, 3)), 3 * cols + 3);
+    QCOMPARE(f.table()->child(3 * cols + 3), f.cell(3, 3));
+}
+
+void TestGridAccessibility::cellsGoWithTheGrid()
+{
+    auto *grid = new StringGrid;
+    grid->setColCount(30);
+    grid->setRowCount(30);
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(grid);
+    QList<QAccessible::Id> ids;
+    for (int index : {0, 31, 899})
+        ids.append(QAccessible::uniqueId(table->child(index)));
+    delete grid;
+    for (QAccessible::Id id : ids)
+        QVERIFY(!QAccessible::accessibleInterface(id));
+}
+
+QTEST_MAIN(TestGridAccessibility)
+#include "tst_gridaccessibility.moc"
