@@ -249,7 +249,7 @@ void TForm1::sweptTo(int lastCol, int lastRow)
 void TForm1::ClearBoard()
 {
     MoveCount = 0;
-    StaticText1->setText(QStringLiteral(" "));
+    setValueLabelText(StaticText1, QStringLiteral(" "));
     StaticText1->setNextText(QStringLiteral("1"));
     Board(StringGrid1->store()).clear(LastCol, LastRow);
     sweptTo(LastCol, LastRow);
@@ -288,7 +288,7 @@ void TForm1::N2Click()
     Board(StringGrid1->store()).step(LastCol, LastRow);
     sweptTo(LastCol, LastRow);
     MoveCount = nextMoveCount(MoveCount);
-    StaticText1->setText(QString::number(MoveCount));
+    setValueLabelText(StaticText1, QString::number(MoveCount));
     StaticText1->setNextText(QString::number(nextMoveCount(MoveCount)));
 }
 

@@ -64,6 +64,8 @@ private slots:
     void toolStripButtonsAreNamedByTheirHints_data();
     void toolStripButtonsAreNamedByTheirHints();
     void counterReportsItsTextAsItsValue();
+    void counterChangesAreAnnounced_data();
+    void counterChangesAreAnnounced();
 
     void fieldsAreSpinBoxes_data();
     void fieldsAreSpinBoxes();
@@ -132,6 +134,50 @@ void TestAccessibility::counterReportsItsTextAsItsValue()
     QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Число ходов"));
     f.N8Click();
     QCOMPARE(iface->text(QAccessible::Value), QStringLiteral(" "));
+}
+
+void TestAccessibility::counterChangesAreAnnounced_data()
+{
+    QTest::addColumn<int>("steps"); // before the command
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<QString>("removed"); // empty: no event
+    QTest::addColumn<QString>("inserted");
+    QTest::newRow("the first step") << 0 << QByteArray("N2Click") << " "
+                                    << "1";
+    QTest::newRow("the tenth step") << 9 << QByteArray("N2Click") << "9"
+                                    << "10";
+    QTest::newRow("a clear after steps") << 3 << QByteArray("N8Click") << "3"
+                                         << " ";
+    QTest::newRow("a clear of a cleared board: nothing") << 0 << QByteArray("N8Click") << ""
+                                                         << "";
+}
+
+// The counter's name stays its hint, so Qt tells of no change of its text: a screen reader hears
+// of a new count as an update of the text.
+void TestAccessibility::counterChangesAreAnnounced()
+{
+    if (!AccessibilityEvents::available())
+        QSKIP("built without Qt's private headers: no accessibility events to watch");
+    QFETCH(int, steps);
+    QFETCH(QByteArray, command);
+    QFETCH(QString, removed);
+    QFETCH(QString, inserted);
+    TForm1 f;
+    QVERIFY(showActive(f));
+    for (int step = 0; step < steps; ++step)
+        f.N2Click();
+    AccessibilityEvents events;
+    QVERIFY(QMetaObject::invokeMethod(&f, command.constData()));
+    const QList<AccessibilityEvents::Event> updates =
+        events.of(QAccessible::TextUpdated, f.StaticText1);
+    if (removed.isEmpty()) {
+        QCOMPARE(updates.size(), 0);
+        return;
+    }
+    QCOMPARE(updates.size(), 1);
+    QCOMPARE(updates[0].removed, removed);
+    QCOMPARE(updates[0].inserted, inserted);
+    QCOMPARE(accessible(f.StaticText1)->text(QAccessible::Value), inserted);
 }
 
 void TestAccessibility::fieldsAreSpinBoxes_data()

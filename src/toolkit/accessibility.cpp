@@ -371,6 +371,18 @@ void makeValueLabel(QLabel *label, const QString &name)
     label->setAccessibleName(name);
 }
 
+void setValueLabelText(QLabel *label, const QString &text)
+{
+    const QString old = label->text();
+    if (old == text)
+        return;
+    label->setText(text);
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleTextUpdateEvent event(label, 0, old, text);
+    QAccessible::updateAccessibility(&event);
+}
+
 void makeStringGridAccessible(StringGrid *)
 {
     installFactory();

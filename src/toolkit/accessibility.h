@@ -26,5 +26,9 @@ void makeLineEditorAccessible(LineEditor *editor);
 // its text, and one given a name of its own says nothing of its text.
 void makeValueLabel(QLabel *label, const QString &name);
 
+// Sets the text of a label made by makeValueLabel() and tells assistive technology of the
+// change, as an update of its text: QLabel tells of nothing when the label has a name of its own.
+void setValueLabelText(QLabel *label, const QString &text);
+
 // The grid is a table of its cells (see GridAccessible). Called by every StringGrid.
 void makeStringGridAccessible(StringGrid *grid);
