@@ -345,6 +345,8 @@ void TestGridAccessibility::focusComingBackGoesToTheCurrentCell()
     else
         QTest::keyClick(f.grid->editor(), how == "Enter" ? Qt::Key_Return : Qt::Key_Down);
     QVERIFY(f.grid->hasFocus());
+    // From the editor the focus comes straight back, not by way of the next control.
+    QCOMPARE(events.of(QAccessible::Focus, f.button).size(), 0);
     const int current = f.grid->cellIndex(f.grid->currentCol(), f.grid->currentRow());
     QTRY_COMPARE(eventChildren(events, QAccessible::Focus, f.grid), (QList{-1, current}));
     // Nothing more comes once the event loop has run.

@@ -908,16 +908,19 @@ void StringGrid::openEditor(EditorOpen mode)
 
 void StringGrid::closeEditor()
 {
-    if (!isEditing())
+    if (!isEditing() || m_closingEditor)
         return;
-    const bool hadFocus = m_editor->hasFocus();
+    m_closingEditor = true; // the editor's loss of the focus below brings us back here
+    // The grid takes the focus before the editor hides: a focused editor that hides hands the
+    // focus to the next control, which a screen reader would announce on the way back.
+    if (m_editor->hasFocus())
+        setFocus(Qt::OtherFocusReason);
     m_editor->hide();
     // The closed editor keeps no copy of the text nor its undo steps: the cell holds the text.
     m_settingEditorText = true;
     m_editor->setText(QString());
     m_settingEditorText = false;
-    if (hadFocus)
-        setFocus(Qt::OtherFocusReason);
+    m_closingEditor = false;
     repaintAll();
 }
 

@@ -220,6 +220,7 @@ private:
 
     LineEditor *m_editor = nullptr;
     bool m_settingEditorText = false;
+    bool m_closingEditor = false;
     // The current cell has been announced as the focus since the grid last took it.
     bool m_focusAnnounced = false;
 
