@@ -240,20 +240,20 @@ void TestGridAccessibility::movesAnnounceTheCurrentCell_data()
 {
     QTest::addColumn<QString>("move");
     QTest::addColumn<bool>("focused"); // the grid has the focus
-    QTest::addColumn<int>("col");      // where the current cell goes from (4, 4)
+    QTest::addColumn<int>("from");     // the current cell's column before; its row is 4
+    QTest::addColumn<int>("col");      // where the current cell goes
     QTest::addColumn<int>("row");
-    QTest::newRow("Right") << "Right" << true << 5 << 4;
-    QTest::newRow("Down") << "Down" << true << 4 << 5;
-    QTest::newRow("Right in the editor") << "Right in the editor" << true << 5 << 4;
-    QTest::newRow("a click") << "click" << true << 7 << 2;
-    QTest::newRow("setCurrentCell") << "setCurrentCell" << true << 9 << 12;
-    QTest::newRow("setCurrentCell to a far cell, scrolled to")
-        << "setCurrentCell" << true << 24 << 24;
+    QTest::newRow("Right") << "Right" << true << 4 << 5 << 4;
+    QTest::newRow("Down") << "Down" << true << 4 << 4 << 5;
+    QTest::newRow("Right in the editor") << "Right in the editor" << true << 4 << 5 << 4;
+    QTest::newRow("a click") << "click" << true << 4 << 7 << 2;
+    QTest::newRow("setCurrentCell") << "setCurrentCell" << true << 4 << 9 << 12;
+    QTest::newRow("setCurrentCell to a far cell") << "setCurrentCell" << true << 4 << 24 << 24;
     QTest::newRow("setCurrentCell without the focus: no focus event")
-        << "setCurrentCell" << false << 9 << 12;
-    QTest::newRow("the same cell again: nothing") << "setCurrentCell" << true << 4 << 4;
-    QTest::newRow("Left at the left edge: nothing") << "Left" << true << 4 << 4;
-    QTest::newRow("a shrink takes the current cell in") << "shrink" << true << 3 << 4;
+        << "setCurrentCell" << false << 4 << 9 << 12;
+    QTest::newRow("the same cell again: nothing") << "setCurrentCell" << true << 4 << 4 << 4;
+    QTest::newRow("Left at the left edge: nothing") << "Left" << true << 1 << 1 << 4;
+    QTest::newRow("a shrink takes the current cell in") << "shrink" << true << 4 << 3 << 4;
 }
 
 // Every move of the current cell makes the new cell the selected one and, while the grid has
@@ -264,14 +264,11 @@ void TestGridAccessibility::movesAnnounceTheCurrentCell()
         QSKIP("built without Qt's private headers: no accessibility events to watch");
     QFETCH(QString, move);
     QFETCH(bool, focused);
+    QFETCH(int, from);
     QFETCH(int, col);
     QFETCH(int, row);
     GridFixture f;
-    f.grid->setCurrentCell(4, 4);
-    if (move == "Left") {
-        f.grid->setCurrentCell(1, 4);
-        col = 1;
-    }
+    f.grid->setCurrentCell(from, 4);
     if (!focused) {
         f.button->setFocus();
         QTRY_VERIFY(f.button->hasFocus());
@@ -280,7 +277,7 @@ void TestGridAccessibility::movesAnnounceTheCurrentCell()
         QTest::keyClick(f.grid, Qt::Key_Return);
         QVERIFY(f.grid->isEditing());
     }
-    const int from = f.grid->cellIndex(f.grid->currentCol(), f.grid->currentRow());
+    const int fromIndex = f.grid->cellIndex(from, 4);
     AccessibilityEvents events;
     if (move == "Right" || move == "Right in the editor")
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
@@ -298,7 +295,7 @@ void TestGridAccessibility::movesAnnounceTheCurrentCell()
     QCOMPARE(f.grid->currentCol(), col);
     QCOMPARE(f.grid->currentRow(), row);
     const int to = f.grid->cellIndex(col, row);
-    const bool moved = to != from || move == "shrink";
+    const bool moved = to != fromIndex || move == "shrink";
     // Leaving the editor gives the grid the focus back, which Qt tells first.
     QList<int> focus;
     if (move == "Right in the editor")
@@ -310,7 +307,7 @@ void TestGridAccessibility::movesAnnounceTheCurrentCell()
              moved ? QList{to} : QList<int>());
     // The old cell leaves the selection, unless the grid no longer has it.
     QCOMPARE(eventChildren(events, QAccessible::SelectionRemove, f.grid),
-             moved && move != "shrink" ? QList{from} : QList<int>());
+             moved && move != "shrink" ? QList{fromIndex} : QList<int>());
     if (moved && focused)
         QVERIFY(f.cell(col, row)->state().focused);
 }
