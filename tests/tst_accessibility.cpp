@@ -178,6 +178,17 @@ void TestAccessibility::counterChangesAreAnnounced()
     QCOMPARE(updates[0].removed, removed);
     QCOMPARE(updates[0].inserted, inserted);
     QCOMPARE(accessible(f.StaticText1)->text(QAccessible::Value), inserted);
+    // The counter prepares the image of the next count when the loop is idle, with a label that
+    // is never shown: a screen reader hears nothing of it.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    for (const AccessibilityEvents::Event &event : std::as_const(events.events)) {
+        const auto *widget = qobject_cast<const QWidget *>(event.object.data());
+        if (widget && widget->window() != &f)
+            QFAIL(qPrintable(QStringLiteral("event %1 from a %2 outside the window")
+                                 .arg(int(event.type))
+                                 .arg(QString::fromLatin1(widget->metaObject()->className()))));
+    }
 }
 
 void TestAccessibility::fieldsAreSpinBoxes_data()

@@ -9,6 +9,9 @@ CounterLabel::CounterLabel(QWidget *parent) : QLabel(parent)
     m_idle.setSingleShot(true);
     m_idle.setInterval(0);
     connect(&m_idle, &QTimer::timeout, this, &CounterLabel::prepare);
+    // The renderer is never shown. A name of its own keeps QLabel from telling screen readers of
+    // every text it prepares; naming it tells them once, so it is named here, at start-up.
+    m_renderer->setAccessibleName(QStringLiteral("next count"));
 }
 
 CounterLabel::~CounterLabel() = default;
@@ -54,8 +57,6 @@ void CounterLabel::prepare()
 {
     if (m_next.isEmpty() || m_next == text())
         return;
-    if (!m_renderer)
-        m_renderer = std::make_unique<QLabel>();
     QLabel &r = *m_renderer;
     const Look l = look();
     // Every colour group of the renderer's palette gets this label's current colours: the

@@ -51,5 +51,5 @@ private:
     Look m_readyLook;
     QPixmap m_ready;
     QTimer m_idle;
-    std::unique_ptr<QLabel> m_renderer;
+    const std::unique_ptr<QLabel> m_renderer = std::make_unique<QLabel>();
 };
