@@ -447,8 +447,10 @@ void TestStringGrid::commandWritesOpenCell()
         Board(f.grid->store()).step(24, 24); // a lone X dies
     else if (command == "write X")
         f.grid->setCell(5, 5, QStringLiteral("X"));
-    else
+    else if (command == "write next cell")
         f.grid->setCell(6, 5, QStringLiteral("M"));
+    else
+        QFAIL("unknown command");
     QVERIFY(f.grid->isEditing());
     QCOMPARE(f.grid->editor()->text(), shown);
     QCOMPARE(f.grid->cell(5, 5), shown);
