@@ -1,6 +1,7 @@
 #include "support.h"
 
 #include "game.h"
+#include "toolkit/stringgrid.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -10,6 +11,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <limits>
 
@@ -26,6 +28,30 @@ bool showActive(QWidget &window)
     window.show();
     window.activateWindow();
     return waitUntil([&window] { return window.isActiveWindow(); });
+}
+
+GridFixture::GridFixture()
+{
+    auto *layout = new QVBoxLayout(&window);
+    grid = new StringGrid(&window);
+    button = new QPushButton(QStringLiteral("b"), &window);
+    layout->addWidget(grid);
+    layout->addWidget(button);
+    grid->setColCount(25);
+    grid->setRowCount(25);
+    grid->setDefaultColWidth(20);
+    grid->setDefaultRowHeight(20);
+    grid->setFontHeight(-19);
+    window.resize(510, 420);
+    window.show();
+    window.activateWindow();
+    grid->setFocus();
+    ready = waitUntil([this] { return window.isActiveWindow() && grid->hasFocus(); });
+}
+
+QPoint GridFixture::centre(int col, int row) const
+{
+    return grid->cellRect(col, row).center();
 }
 
 bool waitUntil(const std::function<bool()> &done, int timeoutMs)

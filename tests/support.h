@@ -16,10 +16,12 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QWidget>
 
 #include <functional>
 
-class QWidget;
+class QPushButton;
+class StringGrid;
 class TForm1;
 
 // Shows the window and asks for its activation, as the program does for its main window (without
@@ -29,6 +31,20 @@ bool showActive(QWidget &window);
 // Runs the event loop until `done` holds, checking after every pass and sleeping nowhere in
 // between; false if it still does not hold after timeoutMs.
 bool waitUntil(const std::function<bool()> &done, int timeoutMs = 5000);
+
+// A shown and active grid of the main window's start size (25 x 25 cells of 20 pixels) with the
+// focus, plus a button to move the focus to. `ready` is false when the window did not become
+// active.
+struct GridFixture
+{
+    QWidget window;
+    StringGrid *grid;
+    QPushButton *button;
+    bool ready = false;
+
+    GridFixture();
+    QPoint centre(int col, int row) const; // of the cell, in viewport coordinates
+};
 
 // What runModal() saw of the modal window.
 struct ModalRun

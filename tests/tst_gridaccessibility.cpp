@@ -11,42 +11,18 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
-#include <QVBoxLayout>
 
 #include <optional>
 
 namespace {
-// A shown grid of 25 x 25 cells with the focus, plus a button to move the focus to.
-struct GridFixture
+// The shared grid fixture, with the grid's accessible table.
+struct TableFixture : GridFixture
 {
-    QWidget window;
-    StringGrid *grid;
-    QPushButton *button;
-
-    GridFixture()
-    {
-        auto *layout = new QVBoxLayout(&window);
-        grid = new StringGrid(&window);
-        button = new QPushButton(QStringLiteral("b"), &window);
-        layout->addWidget(grid);
-        layout->addWidget(button);
-        grid->setColCount(25);
-        grid->setRowCount(25);
-        grid->setDefaultColWidth(20);
-        grid->setDefaultRowHeight(20);
-        window.resize(510, 420);
-        window.show();
-        window.activateWindow();
-        grid->setFocus();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
-    }
-
     QAccessibleInterface *table() const { return QAccessible::queryAccessibleInterface(grid); }
     QAccessibleInterface *cell(int col, int row) const
     {
         return table()->tableInterface()->cellAt(row, col);
     }
-    QPoint centre(int col, int row) const { return grid->cellRect(col, row).center(); }
 };
 
 // The grid's events of that type, each as the child it is about.
@@ -102,7 +78,8 @@ private slots:
 
 void TestGridAccessibility::gridIsATable()
 {
-    GridFixture f;
+    TableFixture f;
+    QVERIFY(f.ready);
     f.grid->setColCount(30);
     f.grid->setRowCount(12);
     QAccessibleInterface *table = f.table();
@@ -141,7 +118,8 @@ void TestGridAccessibility::cells()
     QFETCH(int, col);
     QFETCH(int, row);
     QFETCH(int, role);
-    GridFixture f;
+    TableFixture f;
+    QVERIFY(f.ready);
     const QString text = QStringLiteral("t%1.%2").arg(col).arg(row);
     f.grid->setCell(col, row, text);
     QAccessibleInterface *table = f.table();
@@ -175,7 +153,8 @@ void TestGridAccessibility::cells()
 // A cell's rectangle is where it shows on the screen; a cell scrolled out of view has none.
 void TestGridAccessibility::cellRectFollowsTheView()
 {
-    GridFixture f;
+    TableFixture f;
+    QVERIFY(f.ready);
     QAccessibleInterface *cell = f.cell(3, 4);
     const QRect shown = f.grid->cellRect(3, 4);
     QVERIFY(!shown.isEmpty());
@@ -198,7 +177,8 @@ void TestGridAccessibility::cellRectFollowsTheView()
 
 void TestGridAccessibility::currentCellIsSelectedAndFocused()
 {
-    GridFixture f;
+    TableFixture f;
+    QVERIFY(f.ready);
     f.grid->setCurrentCell(5, 6);
     QAccessibleInterface *current = f.cell(5, 6);
     QAccessibleInterface *other = f.cell(6, 5);
@@ -267,7 +247,8 @@ void TestGridAccessibility::movesAnnounceTheCurrentCell()
     QFETCH(int, from);
     QFETCH(int, col);
     QFETCH(int, row);
-    GridFixture f;
+    TableFixture f;
+    QVERIFY(f.ready);
     f.grid->setCurrentCell(from, 4);
     if (!focused) {
         f.button->setFocus();
@@ -327,7 +308,8 @@ void TestGridAccessibility::focusComingBackGoesToTheCurrentCell()
     if (!AccessibilityEvents::available())
         QSKIP("built without Qt's private headers: no accessibility events to watch");
     QFETCH(QString, how);
-    GridFixture f;
+    TableFixture f;
+    QVERIFY(f.ready);
     f.grid->setCurrentCell(3, 3);
     if (how == "Tab") {
         f.button->setFocus();
@@ -463,7 +445,8 @@ void TestGridAccessibility::newExtentResetsAndFreesCells()
     QFETCH(int, rows);
     if (active && !AccessibilityEvents::available())
         QSKIP("built without Qt's private headers: no accessibility events to watch");
-    GridFixture f;
+    TableFixture f;
+    QVERIFY(f.ready);
     const QAccessible::Id kept = QAccessible::uniqueId(f.cell(3, 3));
     const QAccessible::Id far = QAccessible::uniqueId(f.cell(20, 20));
     const QAccessible::Id header = QAccessible::uniqueId(f.cell(20, 0));

@@ -7,38 +7,6 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
-#include <QVBoxLayout>
-
-namespace {
-// A shown grid of the main window's start size, with its focus, plus a button to move focus to.
-struct GridFixture
-{
-    QWidget window;
-    StringGrid *grid;
-    QPushButton *button;
-
-    GridFixture()
-    {
-        auto *layout = new QVBoxLayout(&window);
-        grid = new StringGrid(&window);
-        button = new QPushButton(QStringLiteral("b"), &window);
-        layout->addWidget(grid);
-        layout->addWidget(button);
-        grid->setColCount(25);
-        grid->setRowCount(25);
-        grid->setDefaultColWidth(20);
-        grid->setDefaultRowHeight(20);
-        grid->setFontHeight(-19);
-        window.resize(510, 420);
-        window.show();
-        window.activateWindow();
-        grid->setFocus();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
-    }
-
-    QPoint centre(int col, int row) const { return grid->cellRect(col, row).center(); }
-};
-} // namespace
 
 class TestStringGrid : public QObject
 {
@@ -178,6 +146,7 @@ void TestStringGrid::headerDrag()
     QFETCH(int, from);
     QFETCH(int, to);
     GridFixture f;
+    QVERIFY(f.ready);
     for (int i = 1; i <= 10; ++i) {
         f.grid->setCell(rows ? 2 : i, rows ? i : 2, QString::number(i));
         f.grid->setCell(rows ? 40 : i, rows ? i : 40, QStringLiteral("far%1").arg(i));
@@ -218,6 +187,7 @@ void TestStringGrid::headerDragLostRelease()
 {
     QFETCH(QString, interruption);
     GridFixture f;
+    QVERIFY(f.ready);
     for (int i = 1; i <= 10; ++i)
         f.grid->setCell(2, i, QString::number(i));
     QWidget *vp = f.grid->viewport();
@@ -306,6 +276,7 @@ void TestStringGrid::editingKeys()
     QFETCH(QString, after);
     QFETCH(bool, editing);
     GridFixture f;
+    QVERIFY(f.ready);
     f.grid->setCurrentCell(3, 4);
     f.grid->setCell(3, 4, before);
     for (QChar k : keys) {
@@ -358,6 +329,7 @@ void TestStringGrid::editingKeys()
 void TestStringGrid::editorStoresEveryChange()
 {
     GridFixture f;
+    QVERIFY(f.ready);
     f.grid->setCurrentCell(2, 2);
     QTest::keyClick(f.grid, 'X');
     QVERIFY(f.grid->isEditing());
@@ -378,6 +350,7 @@ void TestStringGrid::editorStoresEveryChange()
 void TestStringGrid::editorFocusReasons()
 {
     GridFixture f;
+    QVERIFY(f.ready);
     QTest::keyClick(f.grid, 'X');
     QVERIFY(f.grid->isEditing());
     QFocusEvent popup(QEvent::FocusOut, Qt::PopupFocusReason);
@@ -431,6 +404,7 @@ void TestStringGrid::commandWritesOpenCell()
     QFETCH(QString, shown);
     QFETCH(QString, typed);
     GridFixture f;
+    QVERIFY(f.ready);
     f.grid->setCurrentCell(5, 5);
     if (open == "F2") {
         f.grid->setCell(5, 5, QStringLiteral("X"));
@@ -462,6 +436,7 @@ void TestStringGrid::commandWritesOpenCell()
 void TestStringGrid::currentCellStaysInPlayingField()
 {
     GridFixture f;
+    QVERIFY(f.ready);
     f.grid->setCurrentCell(0, 0);
     QCOMPARE(f.grid->currentCol(), 1);
     QCOMPARE(f.grid->currentRow(), 1);
@@ -485,6 +460,7 @@ void TestStringGrid::currentCellStaysInPlayingField()
 void TestStringGrid::shrinkMovesCurrentCell()
 {
     GridFixture f;
+    QVERIFY(f.ready);
     f.grid->setCurrentCell(20, 3);
     QTest::keyClick(f.grid, 'X');
     QVERIFY(f.grid->isEditing());
@@ -504,6 +480,7 @@ void TestStringGrid::shrinkMovesCurrentCell()
 void TestStringGrid::mouseSelectsAndEdits()
 {
     GridFixture f;
+    QVERIFY(f.ready);
     QTest::mouseClick(f.grid->viewport(), Qt::LeftButton, {}, f.centre(4, 6));
     QCOMPARE(f.grid->currentCol(), 4);
     QCOMPARE(f.grid->currentRow(), 6);
@@ -524,6 +501,7 @@ void TestStringGrid::mouseSelectsAndEdits()
 void TestStringGrid::writesRepaintOnceAfterReturn()
 {
     GridFixture f;
+    QVERIFY(f.ready);
     f.grid->setColCount(101);
     f.grid->setRowCount(101);
     PaintCounter counter(f.grid->viewport());
@@ -568,6 +546,7 @@ void TestStringGrid::writesRepaintOnceAfterReturn()
 void TestStringGrid::glyphCacheFollowsTheBoard()
 {
     GridFixture f;
+    QVERIFY(f.ready);
     const auto paintAll = [&] { f.grid->viewport()->grab(); };
     const QString longText(200000, QChar(u'a'));
 
