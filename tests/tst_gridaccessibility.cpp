@@ -363,14 +363,13 @@ void TestGridAccessibility::changesAreOneEventPerCommand()
         QSKIP("built without Qt's private headers: no accessibility events to watch");
     QFETCH(QString, board);
     QFETCH(QString, command);
+    ParametersDialog parameters;
     TForm1 f;
     QVERIFY(showActive(f));
     StringGrid &g = *f.StringGrid1;
     if (board == "soup") {
-        g.setColCount(100);
-        g.setRowCount(100);
-        f.LastCol = 99;
-        f.LastRow = 99;
+        QVERIFY(runParameters(f, 100, 100).closedByScript);
+        QCOMPARE(f.LastCol, 99);
         f.N8Click();
         quint32 seed = 12345;
         for (int col = 1; col <= 99; ++col)
