@@ -15,7 +15,7 @@
 // 10,000,000 idle under 5 % and a key under 1 s. Prints PASS or MISS for each and fails on a miss.
 
 #include "game.h"
-#include "resident.h"
+#include "probes.h"
 #include "toolkit/spinedit.h"
 #include "toolkit/stringgrid.h"
 
@@ -50,29 +50,6 @@ double cpuSeconds()
 }
 
 // Counts the paints a widget receives.
-class PaintCounter : public QObject
-{
-public:
-    explicit PaintCounter(QWidget *w) : m_widget(w) { w->installEventFilter(this); }
-    ~PaintCounter() override
-    {
-        if (m_widget)
-            m_widget->removeEventFilter(this);
-    }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QPointer<QWidget> m_widget;
-};
-
 bool waitFor(const std::function<bool()> &done, int timeoutMs = 60000)
 {
     QElapsedTimer t;

@@ -11,7 +11,7 @@
 
 #include "game.h"
 #include "param.h"
-#include "resident.h"
+#include "probes.h"
 #include "toolkit/spinedit.h"
 #include "toolkit/stringgrid.h"
 
@@ -36,20 +36,6 @@ constexpr int LongText = 1000000;
 constexpr int LongTextKeys = 1000;
 constexpr qint64 AllowedLongTextGrowthKiB = 5 * 1024;
 constexpr qint64 AllowedAfterClearKiB = 1024;
-
-class PaintCounter : public QObject
-{
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return QObject::eventFilter(watched, event);
-    }
-};
 
 struct Counts
 {
@@ -188,8 +174,7 @@ int main(int argc, char *argv[])
     StringGrid &grid = *form.StringGrid1;
     soup(grid, rng);
 
-    PaintCounter painted;
-    grid.viewport()->installEventFilter(&painted);
+    PaintCounter painted(grid.viewport());
 
     Counts warmUp;
     run(form, WarmUpSteps, rng, warmUp);

@@ -5,8 +5,8 @@
 // A child (`--child life` or `--child bare`) builds its windows, shows them, waits for the first
 // paint pass of the main window to finish, prints one RESULT line and exits.
 
+#include "probes.h"
 #include "program.h"
-#include "resident.h"
 #include "xvfb.h"
 
 #include <QAction>
