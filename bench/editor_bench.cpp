@@ -89,6 +89,19 @@ double timedKey(const QList<QWidget *> &painters, int key, const QString &text)
     return double(t.nsecsElapsed()) / 1e6;
 }
 
+// A real wait in the event loop, IdleMs long: the share of a core the process used meanwhile, in
+// percent, when nothing runs but what the program asks for itself.
+double idlePercent()
+{
+    const double cpu0 = cpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    QEventLoop idle;
+    QTimer::singleShot(IdleMs, &idle, &QEventLoop::quit);
+    idle.exec();
+    return 100.0 * (cpuSeconds() - cpu0) / (double(wall.nsecsElapsed()) / 1e9);
+}
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -122,14 +135,7 @@ bool measure(TForm1 &form, qsizetype length, int keys, Figures &f)
     }
     waitFor([] { return false; }, 200);
 
-    // A real wait in the event loop: nothing runs but what the program asks for itself.
-    const double cpu0 = cpuSeconds();
-    QElapsedTimer wall;
-    wall.start();
-    QEventLoop idle;
-    QTimer::singleShot(IdleMs, &idle, &QEventLoop::quit);
-    idle.exec();
-    f.idlePercent = 100.0 * (cpuSeconds() - cpu0) / (double(wall.nsecsElapsed()) / 1e9);
+    f.idlePercent = idlePercent();
 
     std::vector<double> atEnd, atStart;
     for (int i = 0; i < keys; ++i)
@@ -160,17 +166,6 @@ bool measure(TForm1 &form, qsizetype length, int keys, Figures &f)
     f.residentAfterKiB = residentKiB();
     grid.setCell(Col, Row, QString());
     return true;
-}
-
-double idlePercent()
-{
-    const double cpu0 = cpuSeconds();
-    QElapsedTimer wall;
-    wall.start();
-    QEventLoop idle;
-    QTimer::singleShot(IdleMs, &idle, &QEventLoop::quit);
-    idle.exec();
-    return 100.0 * (cpuSeconds() - cpu0) / (double(wall.nsecsElapsed()) / 1e9);
 }
 
 // A pasted text of `length` digits in a number field: paste, idle, key and Tab, in ms and %.

@@ -18,9 +18,6 @@ using bench::add;
 using bench::measure;
 using bench::nothing;
 
-constexpr double Density = 0.3;
-constexpr unsigned SoupSeed = 20240501;
-
 // The program's board after start-up, Parameters 100 x 100 and Clear (bounds 99), holding the
 // soup's live cells.
 CellStore soupStore(const Soup &soup, int last)
@@ -54,7 +51,7 @@ struct Subject
     BitBoard bits{soup, last};
     ByteTableBoard bytes{soup, last};
 
-    explicit Subject(int last) : last(last), soup(last, Density, SoupSeed) {}
+    explicit Subject(int last) : last(last), soup(last) {}
 };
 
 // One step from the soup agrees with both references: printed, never fatal.

@@ -43,8 +43,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int Last = 99; // bounds of a 100 x 100 board
-constexpr double Density = 0.3;
-constexpr unsigned SoupSeed = 20240501;
 constexpr int Rounds = 5;
 constexpr int Presses = 30; // timed presses per child
 constexpr int WarmUp = 5;   // presses first, not kept
@@ -410,7 +408,7 @@ int runProgram(bool whole)
                          grid.viewport()->width(), grid.viewport()->height(), target.width(),
                          target.height());
     }
-    const Soup soup(Last, Density, SoupSeed);
+    const Soup soup(Last);
     restoreSoup(grid, soup);
     QCoreApplication::processEvents();
     const QPoint at = grid.viewport()->mapTo(&form, QPoint());
@@ -433,7 +431,7 @@ int runMinimal(const Geometry &g)
     window.setWindowTitle(QStringLiteral("Minimal"));
     window.resize(g.windowWidth, g.windowHeight);
     window.move(189, 61);
-    const Soup soup(Last, Density, SoupSeed);
+    const Soup soup(Last);
     auto *board = new BoardView(g, soup, &window);
     window.show();
     window.activateWindow();

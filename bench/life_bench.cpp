@@ -28,8 +28,6 @@ using bench::add;
 using bench::measure;
 using bench::nothing;
 
-constexpr double Density = 0.3;
-constexpr unsigned SoupSeed = 20240501;
 constexpr unsigned OtherSoupSeed = 77;
 constexpr int PaintCell = 10;
 constexpr int PaintFontHeight = -11;
@@ -40,10 +38,10 @@ constexpr int PaintViewport = 1111; // the 100 columns and rows, header included
 
 struct Boards
 {
-    Soup soup24{24, Density, SoupSeed};
-    Soup soup99{99, Density, SoupSeed};
-    Soup other24{24, Density, OtherSoupSeed};
-    Soup other99{99, Density, OtherSoupSeed};
+    Soup soup24{24};
+    Soup soup99{99};
+    Soup other24{24, Soup::Density, OtherSoupSeed};
+    Soup other99{99, Soup::Density, OtherSoupSeed};
 
     // The start window (25 x 25, 20 px cells) and a 100 x 100 board in a window of the start
     // size, both showing a part of their board as the program does.

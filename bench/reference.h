@@ -15,7 +15,11 @@
 class Soup
 {
 public:
-    Soup(int extent, double density, unsigned seed);
+    // The soup the benchmarks measure on: 30 % live, from one seed.
+    static constexpr double Density = 0.3;
+    static constexpr unsigned Seed = 20240501;
+
+    Soup(int extent, double density = Density, unsigned seed = Seed);
 
     int extent() const { return m_extent; }
     bool alive(int col, int row) const { return m_live[(col - 1) * m_extent + (row - 1)] != 0; }
