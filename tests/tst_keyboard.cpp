@@ -146,7 +146,8 @@ private slots:
     void keysOpenTheMemoryMenu();
     void enterRunsTheCommandAsAClickDoes_data();
     void enterRunsTheCommandAsAClickDoes();
-    void focusComesBackFromTheCellEditor();
+    void cellEditorStaysOpenAcrossTheMenuBar_data();
+    void cellEditorStaysOpenAcrossTheMenuBar();
 
     void toolStripButtonsTakeEnter_data();
     void toolStripButtonsTakeEnter();
@@ -347,20 +348,91 @@ void TestKeyboard::enterRunsTheCommandAsAClickDoes()
     QCOMPARE(byKeys, byMouse);
 }
 
-// A cell editor open when F10 is pressed closes as the focus leaves it; Escape gives the focus
-// to the board grid then, not to the closed editor and not left on the bar.
-void TestKeyboard::focusComesBackFromTheCellEditor()
+void TestKeyboard::cellEditorStaysOpenAcrossTheMenuBar_data()
 {
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<bool>("open"); // the editor afterwards
+    // f: F10, a: a lone Alt, r: Right, d: Down, e: Escape, m: a click on "Память",
+    // 9: Enter on "Программа", its window then closed, b: a click on the button "+".
+    QTest::newRow("F10, Escape") << "fe" << true;
+    QTest::newRow("a lone Alt, Escape") << "ae" << true;
+    QTest::newRow("F10, Память opened and closed, Escape") << "frdee" << true;
+    QTest::newRow("F10, Программа run, its window closed") << "f9" << true;
+    QTest::newRow("mouse: a click on Память, Escape twice") << "mee" << true;
+    QTest::newRow("F10, then a click on a tool strip button") << "fb" << false;
+}
+
+// The menu bar's keyboard mode takes the focus for a while, as a menu opened by the mouse does:
+// a cell editor open meanwhile stays open with its text and caret, and gets the focus back, so
+// the next key goes on with the text. Another control taking the focus closes it.
+void TestKeyboard::cellEditorStaysOpenAcrossTheMenuBar()
+{
+    QFETCH(QString, steps);
+    QFETCH(bool, open);
     TForm1 f;
     QVERIFY(showActive(f));
     StringGrid *grid = f.StringGrid1;
-    QTest::keyClick(grid, 'X');
+    grid->setCurrentCell(3, 4);
+    QTest::keyClick(grid, 'a');
     QVERIFY(grid->isEditing());
-    enterKeyboardMode(Enter::F10);
-    QVERIFY(f.menuBar()->hasFocus());
-    key(Qt::Key_Escape);
-    QVERIFY(grid->hasFocus());
-    QCOMPARE(QApplication::focusWidget(), grid);
+    QWidget *editor = grid->editor();
+    QCOMPARE(QApplication::focusWidget(), editor);
+
+    QMenuBar *bar = f.menuBar();
+    for (const QChar step : std::as_const(steps)) {
+        switch (step.toLatin1()) {
+        case 'f':
+            enterKeyboardMode(Enter::F10);
+            QVERIFY(bar->hasFocus());
+            break;
+        case 'a':
+            enterKeyboardMode(Enter::LoneAlt);
+            QVERIFY(bar->hasFocus());
+            break;
+        case 'r':
+            key(Qt::Key_Right);
+            break;
+        case 'd':
+            key(Qt::Key_Down);
+            QTRY_VERIFY(f.MemoryMenu->isVisible());
+            break;
+        case 'e':
+            key(Qt::Key_Escape);
+            break;
+        case 'm':
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(f.N4).center());
+            QTRY_VERIFY(f.MemoryMenu->isVisible());
+            break;
+        case '9': {
+            for (int i = 0; i < 4; ++i)
+                key(Qt::Key_Right);
+            QCOMPARE(bar->activeAction(), f.N9);
+            const ModalRun run = runModal([] { key(Qt::Key_Return); });
+            QCOMPARE(run.window, QStringLiteral("Form3"));
+            QVERIFY(!run.timedOut);
+            QVERIFY(waitUntil([&] { return f.isActiveWindow(); }));
+            break;
+        }
+        case 'b':
+            QTest::mouseClick(f.Button4, Qt::LeftButton, {}, QPoint(2, 2));
+            QCOMPARE(QApplication::focusWidget(), f.Button4);
+            break;
+        default:
+            QFAIL("unknown step");
+        }
+        QVERIFY2(grid->isEditing() || !open, qPrintable(QStringLiteral("closed at ") + step));
+    }
+    QVERIFY(!f.MemoryMenu->isVisible());
+    QVERIFY(!bar->activeAction());
+    QCOMPARE(grid->isEditing(), open);
+    QCOMPARE(grid->cell(3, 4), QStringLiteral("a"));
+    if (!open)
+        return;
+    QVERIFY(waitUntil([&] { return editor->hasFocus(); }));
+    QCOMPARE(QApplication::focusWidget(), editor);
+    QTest::keyClick(editor, 'b');
+    QCOMPARE(grid->cell(3, 4), QStringLiteral("ab"));
+    QVERIFY(grid->isEditing());
 }
 
 void TestKeyboard::toolStripButtonsTakeEnter_data()

@@ -8,6 +8,7 @@
 #include <QBackingStore>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPaintEngine>
 #include <QPaintEvent>
@@ -354,6 +355,14 @@ LineEditor *StringGrid::ensureEditor()
     m_editor->hide();
     m_editor->installEventFilter(this);
     connect(m_editor, &LineEditor::textChanged, this, &StringGrid::editorTextChanged);
+    // The editor stays open while the menu bar holds the focus (see the editor's FocusOut), and
+    // the bar gives it back when its keyboard mode ends; another control of the window taking the
+    // focus from the bar (a click) closes the editor, as taking it from the editor does.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (isEditing() && now && now != m_editor && now->window() == window() &&
+            !qobject_cast<QMenuBar *>(now))
+            closeEditor();
+    });
     styleEditor();
     return m_editor;
 }
@@ -1075,8 +1084,10 @@ bool StringGrid::eventFilter(QObject *watched, QEvent *event)
         }
     } else if (event->type() == QEvent::FocusOut) {
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
-        // A menu or a modal box takes the focus for a while; the editor stays open for them.
-        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+        // A menu, the menu bar's keyboard mode (F10, a lone Alt) or a modal box takes the focus
+        // for a while; the editor stays open for them.
+        if (reason != Qt::PopupFocusReason && reason != Qt::MenuBarFocusReason &&
+            reason != Qt::ActiveWindowFocusReason)
             closeEditor();
         repaintAll();
     } else if (event->type() == QEvent::FocusIn) {
