@@ -1,10 +1,13 @@
 // What assistive technology is told of the program, through QAccessible as a screen reader's
 // bridge asks it: the tool strip's buttons, the move counter, the Parameters dialog's fields,
-// their labels and arrow buttons, and the events of the fields.
+// their labels and arrow buttons, and the events of the fields; the text queries of the cell
+// editor, the number fields and the counter.
 
 #include "game.h"
 #include "param.h"
 #include "support.h"
+#include "toolkit/accessibility.h"
+#include "toolkit/lineeditor.h"
 #include "toolkit/spinedit.h"
 
 #include <QAccessible>
@@ -14,6 +17,16 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBoundaryFinder>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
 
 namespace {
 QAccessibleInterface *accessible(QObject *object)
@@ -55,6 +68,222 @@ QLabel *label(TForm2 &dialog, int n)
 {
     return n == 1 ? dialog.Label1 : n == 2 ? dialog.Label2 : dialog.Label3;
 }
+
+// Aborts the test program with a message when the thread that made it has not told of progress
+// for `limit`: a text query that loops for ever fails the test instead of hanging it.
+class Watchdog
+{
+public:
+    explicit Watchdog(std::chrono::seconds limit)
+        : m_thread([this, limit] {
+              std::unique_lock lock(m_mutex);
+              std::uint64_t seen = m_beats;
+              while (!m_done) {
+                  if (!m_wake.wait_for(lock, limit, [&] { return m_done || m_beats != seen; })) {
+                      std::fprintf(stderr, "FAIL: no answer for %lld s from %s\n",
+                                   static_cast<long long>(limit.count()), m_doing.c_str());
+                      std::fflush(stderr);
+                      std::abort();
+                  }
+                  seen = m_beats;
+              }
+          })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    Watchdog(const Watchdog &) = delete;
+    Watchdog &operator=(const Watchdog &) = delete;
+
+    void doing(const QString &what)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_doing = (QString::fromLatin1(QTest::currentTestFunction()) + QLatin1Char('(') +
+                       QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral("): ") + what)
+                          .toStdString();
+            ++m_beats;
+        }
+        m_wake.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::uint64_t m_beats = 0;
+    bool m_done = false;
+    std::string m_doing = "the start";
+    std::thread m_thread;
+};
+
+// Qt's default answers to text queries, over a plain string.
+class PlainText : public QAccessibleTextInterface
+{
+public:
+    explicit PlainText(const QString &text) : m_text(text) {}
+    void selection(int, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = *endOffset = 0;
+    }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString text(int startOffset, int endOffset) const override
+    {
+        return m_text.mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return int(m_text.size()); }
+    QRect characterRect(int) const override { return QRect(); }
+    int offsetAtPoint(const QPoint &) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = *endOffset = -1;
+        return QString();
+    }
+
+private:
+    QString m_text;
+};
+
+enum class Query
+{
+    Before,
+    At,
+    After
+};
+
+struct Answer
+{
+    QString text;
+    int start = -7;
+    int end = -7;
+    bool operator==(const Answer &) const = default;
+};
+
+QString describe(const Answer &a)
+{
+    return QStringLiteral("\"%1\" (%2, %3)").arg(a.text).arg(a.start).arg(a.end);
+}
+
+Answer ask(const QAccessibleTextInterface *text, Query query, int offset,
+           QAccessible::TextBoundaryType type)
+{
+    Answer a;
+    switch (query) {
+    case Query::Before:
+        a.text = text->textBeforeOffset(offset, type, &a.start, &a.end);
+        break;
+    case Query::At:
+        a.text = text->textAtOffset(offset, type, &a.start, &a.end);
+        break;
+    case Query::After:
+        a.text = text->textAfterOffset(offset, type, &a.start, &a.end);
+        break;
+    }
+    return a;
+}
+
+const QList<std::pair<QAccessible::TextBoundaryType, const char *>> &boundaryTypes()
+{
+    static const QList<std::pair<QAccessible::TextBoundaryType, const char *>> types = {
+        {QAccessible::CharBoundary, "character"},    {QAccessible::WordBoundary, "word"},
+        {QAccessible::SentenceBoundary, "sentence"}, {QAccessible::ParagraphBoundary, "paragraph"},
+        {QAccessible::LineBoundary, "line"},         {QAccessible::NoBoundary, "no boundary"},
+    };
+    return types;
+}
+
+const char *queryName(Query query)
+{
+    return query == Query::Before ? "before" : query == Query::At ? "at" : "after";
+}
+
+// Where Qt's default textAtOffset() loops for ever: where its search for the item's start
+// stops at the end of the text (an item boundary there) or falls off its start (no item
+// boundary at 0), then searches for the end from there.
+bool qtHangs(const QString &text, int offset, QAccessible::TextBoundaryType type)
+{
+    if (type != QAccessible::WordBoundary && type != QAccessible::SentenceBoundary)
+        return false;
+    if (text.isEmpty() || offset < -1 || offset > text.size())
+        return false;
+    if (offset == -1)
+        offset = int(text.size());
+    QTextBoundaryFinder finder(type == QAccessible::WordBoundary ? QTextBoundaryFinder::Word
+                                                                 : QTextBoundaryFinder::Sentence,
+                               text);
+    finder.setPosition(offset);
+    const bool item = finder.boundaryReasons() &
+                      (QTextBoundaryFinder::StartOfItem | QTextBoundaryFinder::EndOfItem);
+    return (offset == text.size() && item) || (offset == 0 && !item);
+}
+
+// The controls whose text interfaces are ours, holding a given text.
+enum class Host
+{
+    CellEditor,
+    NumberField,
+    Counter
+};
+
+class TextHost
+{
+public:
+    TextHost(Host host, const QString &text)
+    {
+        switch (host) {
+        case Host::CellEditor: {
+            auto *editor = new LineEditor;
+            editor->setText(text);
+            m_widget.reset(editor);
+            break;
+        }
+        case Host::NumberField: {
+            auto *field = new SpinEdit;
+            field->setText(text);
+            m_widget.reset(field);
+            break;
+        }
+        case Host::Counter: {
+            auto *label = new QLabel;
+            makeValueLabel(label, QStringLiteral("Число ходов"));
+            setValueLabelText(label, text);
+            m_widget.reset(label);
+            break;
+        }
+        }
+    }
+    QAccessibleTextInterface *text() const
+    {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(m_widget.get());
+        return iface ? iface->textInterface() : nullptr;
+    }
+    QWidget *widget() const { return m_widget.get(); }
+
+private:
+    std::unique_ptr<QWidget> m_widget;
+};
+
+const QList<std::pair<Host, const char *>> &hosts()
+{
+    static const QList<std::pair<Host, const char *>> all = {
+        {Host::CellEditor, "cell editor"},
+        {Host::NumberField, "number field"},
+        {Host::Counter, "counter"},
+    };
+    return all;
+}
 } // namespace
 
 class TestAccessibility : public QObject
@@ -80,6 +309,15 @@ private slots:
     void valueChangesAreAnnounced_data();
     void valueChangesAreAnnounced();
     void focusGoesToTheTextBoxOfTheSpinBox();
+
+    void textQueriesAnswerAsQtDoes_data();
+    void textQueriesAnswerAsQtDoes();
+    void textQueriesWhereQtLoopsForEver_data();
+    void textQueriesWhereQtLoopsForEver();
+    void textQueriesInLongTexts();
+    void offsetMinusTwoIsTheCaret();
+    void oneAttributeRunCoversTheText_data();
+    void oneAttributeRunCoversTheText();
 };
 
 void TestAccessibility::toolStripButtonsAreNamedByTheirHints_data()
@@ -379,6 +617,253 @@ void TestAccessibility::focusGoesToTheTextBoxOfTheSpinBox()
     QCOMPARE(box->parent()->role(), QAccessible::SpinBox);
     QVERIFY(box->parent()->state().focused);
     QCOMPARE(box->parent()->indexOfChild(box), 0);
+}
+
+void TestAccessibility::textQueriesAnswerAsQtDoes_data()
+{
+    QTest::addColumn<int>("host");
+    QTest::addColumn<QString>("text");
+    const QList<std::pair<const char *, QString>> texts = {
+        {"empty", QString()},
+        {"a letter", QStringLiteral("X")},
+        {"a number", QStringLiteral("100")},
+        {"words ending in a letter", QStringLiteral("abc def")},
+        {"a word and a space", QStringLiteral("abc ")},
+        {"a space before letters", QStringLiteral(" XX")},
+        {"punctuation between letters", QStringLiteral("a.,b!")},
+        {"sentences", QStringLiteral("Hi there. Bye now. ")},
+        {"Cyrillic", QStringLiteral("Жили-были кот и пёс. Всё.")},
+        {"Hebrew", QStringLiteral("שלום עולם, מה שלומך?")},
+        {"Arabic with digits and Latin", QStringLiteral("مرحبا 123 world بالعالم.")},
+        {"combining marks", QStringLiteral("e\u0301te\u0301 cafe\u0301")},
+        {"emoji with ZWJ, surrogate pairs",
+         QStringLiteral("go \U0001F469\u200D\U0001F467 \U0001D4B3\U0001D4B4!")},
+        {"a tab and control characters", QStringLiteral("tab\there\u0001x")},
+        {"lines", QStringLiteral("ab\ncd\n")},
+        {"lines without a last break", QStringLiteral("one\n\ntwo words")},
+    };
+    for (const auto &[host, hostName] : hosts())
+        for (const auto &[name, text] : texts)
+            QTest::addRow("%s, %s", hostName, name) << int(host) << text;
+}
+
+// At every offset, for every boundary type, our interfaces answer as Qt's default interface
+// does, except where Qt loops for ever (the next test) and where it tells of no item before as
+// the range (-1, 0): that is (-1, -1), as everywhere else.
+void TestAccessibility::textQueriesAnswerAsQtDoes()
+{
+    QFETCH(int, host);
+    QFETCH(QString, text);
+    const TextHost control(Host(host), text);
+    QAccessibleTextInterface *ours = control.text();
+    QVERIFY(ours);
+    QCOMPARE(ours->characterCount(), text.size());
+    const PlainText qt(text);
+    Watchdog watchdog(std::chrono::seconds(20));
+    for (const auto &[type, typeName] : boundaryTypes()) {
+        for (const Query query : {Query::Before, Query::At, Query::After}) {
+            for (int offset = -1; offset <= text.size() + 1; ++offset) {
+                if (query == Query::At && qtHangs(text, offset, type))
+                    continue;
+                const QString where =
+                    QStringLiteral("%1 %2 offset %3")
+                        .arg(QLatin1String(typeName), QLatin1String(queryName(query)))
+                        .arg(offset);
+                watchdog.doing(QStringLiteral("Qt's default, ") + where);
+                Answer expected = ask(&qt, query, offset, type);
+                if (expected.start == -1 && expected.end == 0)
+                    expected.end = -1;
+                watchdog.doing(QStringLiteral("ours, ") + where);
+                const Answer answer = ask(ours, query, offset, type);
+                if (answer != expected)
+                    QFAIL(qPrintable(where + QStringLiteral(": ") + describe(answer) +
+                                     QStringLiteral(", Qt: ") + describe(expected)));
+            }
+        }
+    }
+}
+
+void TestAccessibility::textQueriesWhereQtLoopsForEver_data()
+{
+    QTest::addColumn<int>("host");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+    struct Case
+    {
+        const char *name;
+        QString text;
+        QAccessible::TextBoundaryType type;
+        int offset;
+        QString item;
+        int start, end;
+    };
+    const QList<Case> cases = {
+        {"the word at the end of a count", QStringLiteral("1"), QAccessible::WordBoundary, 1,
+         QStringLiteral("1"), 0, 1},
+        {"the word at the end of abc", QStringLiteral("abc"), QAccessible::WordBoundary, 3,
+         QStringLiteral("abc"), 0, 3},
+        {"the word at the end, offset -1", QStringLiteral("abc"), QAccessible::WordBoundary, -1,
+         QStringLiteral("abc"), 0, 3},
+        {"the word at the end of two", QStringLiteral("abc def"), QAccessible::WordBoundary, 7,
+         QStringLiteral("def"), 4, 7},
+        {"the word at the end of a space and XX", QStringLiteral(" XX"), QAccessible::WordBoundary,
+         3, QStringLiteral("XX"), 1, 3},
+        {"the word at 0 before a space", QStringLiteral(" XX"), QAccessible::WordBoundary, 0,
+         QStringLiteral(" "), 0, 1},
+        {"the sentence at the end of X", QStringLiteral("X"), QAccessible::SentenceBoundary, 1,
+         QStringLiteral("X"), 0, 1},
+        {"the sentence at the end of two", QStringLiteral("Hi there. Bye now."),
+         QAccessible::SentenceBoundary, 18, QStringLiteral("Bye now."), 10, 18},
+        {"the Cyrillic word at the end", QStringLiteral("кот и пёс"), QAccessible::WordBoundary, 9,
+         QStringLiteral("пёс"), 6, 9},
+    };
+    for (const auto &[host, hostName] : hosts())
+        for (const Case &c : cases)
+            QTest::addRow("%s, %s", hostName, c.name)
+                << int(host) << c.text << int(c.type) << c.offset << c.item << c.start << c.end;
+}
+
+// Where Qt's default loops for ever, the item at the end of the text is the last one (the word
+// a reader asks for at a caret at the end of the line), and at offset 0 the gap there.
+void TestAccessibility::textQueriesWhereQtLoopsForEver()
+{
+    QFETCH(int, host);
+    QFETCH(QString, text);
+    QFETCH(int, type);
+    QFETCH(int, offset);
+    QFETCH(QString, item);
+    QFETCH(int, start);
+    QFETCH(int, end);
+    QVERIFY(qtHangs(text, offset, QAccessible::TextBoundaryType(type)));
+    const TextHost control(Host(host), text);
+    Watchdog watchdog(std::chrono::seconds(10));
+    watchdog.doing(QString::fromLatin1(QTest::currentDataTag()));
+    const Answer answer =
+        ask(control.text(), Query::At, offset, QAccessible::TextBoundaryType(type));
+    QCOMPARE(describe(answer), describe(Answer{item, start, end}));
+}
+
+// A query reads a bounded part of the text around the offset: in a long text of short items it
+// answers as Qt's default does on the whole text; an item longer than that part is cut, and the
+// answer stays bounded (and fast: editor_bench) in a text of any length.
+void TestAccessibility::textQueriesInLongTexts()
+{
+    QString text;
+    while (text.size() < 12000)
+        text += QStringLiteral(
+            "Жили-были кот и пёс, 12.5 лет. Ça va? 👩‍👧 e\u0301\n");
+    const TextHost editor(Host::CellEditor, text);
+    QAccessibleTextInterface *ours = editor.text();
+    const PlainText qt(text);
+    Watchdog watchdog(std::chrono::seconds(60));
+    QList<int> offsets;
+    for (int offset = 0; offset <= text.size(); offset += 97)
+        offsets << offset;
+    offsets << 1 << int(text.size()) - 1 << int(text.size());
+    for (const auto &[type, typeName] : boundaryTypes()) {
+        for (const Query query : {Query::Before, Query::At, Query::After}) {
+            for (const int offset : std::as_const(offsets)) {
+                if (type == QAccessible::NoBoundary ||
+                    (query == Query::At && qtHangs(text, offset, type)))
+                    continue;
+                const QString where =
+                    QStringLiteral("%1 %2 offset %3")
+                        .arg(QLatin1String(typeName), QLatin1String(queryName(query)))
+                        .arg(offset);
+                watchdog.doing(where);
+                Answer expected = ask(&qt, query, offset, type);
+                if (expected.start == -1 && expected.end == 0)
+                    expected.end = -1;
+                const Answer answer = ask(ours, query, offset, type);
+                if (answer != expected)
+                    QFAIL(qPrintable(where + QStringLiteral(": ") + describe(answer) +
+                                     QStringLiteral(", Qt: ") + describe(expected)));
+            }
+        }
+    }
+
+    // One word, one sentence and one line of 200,000 letters.
+    const QString word(200000, QLatin1Char('X'));
+    const TextHost longWord(Host::CellEditor, word);
+    ours = longWord.text();
+    for (const auto &[type, typeName] : boundaryTypes()) {
+        if (type == QAccessible::NoBoundary)
+            continue;
+        for (const Query query : {Query::Before, Query::At, Query::After}) {
+            for (const int offset : {0, 1, 100000, 199999, 200000}) {
+                const QString where =
+                    QStringLiteral("200,000 X: %1 %2 offset %3")
+                        .arg(QLatin1String(typeName), QLatin1String(queryName(query)))
+                        .arg(offset);
+                watchdog.doing(where);
+                const Answer answer = ask(ours, query, offset, type);
+                if (answer.start == -1) {
+                    QVERIFY2(answer.end == -1 && answer.text.isEmpty(), qPrintable(where));
+                    continue;
+                }
+                QVERIFY2(answer.start >= 0 && answer.start <= answer.end &&
+                             answer.end <= word.size() && answer.end - answer.start <= 10000,
+                         qPrintable(where + QStringLiteral(": ") + QString::number(answer.start) +
+                                    QLatin1Char(',') + QString::number(answer.end)));
+                QCOMPARE(answer.text.size(), answer.end - answer.start);
+                if (query == Query::At && type != QAccessible::CharBoundary && offset < word.size())
+                    QVERIFY2(answer.start <= offset && offset < answer.end, qPrintable(where));
+                if (query == Query::Before)
+                    QVERIFY2(answer.end <= qMax(offset, 1) && answer.start < answer.end,
+                             qPrintable(where));
+                if (query == Query::After)
+                    QVERIFY2(answer.start > offset - (type == QAccessible::CharBoundary ? 0 : 1),
+                             qPrintable(where));
+            }
+        }
+    }
+}
+
+// As QLineEdit's interface does, the cell editor reads offset -2 as the caret's position.
+void TestAccessibility::offsetMinusTwoIsTheCaret()
+{
+    LineEditor editor;
+    editor.setText(QStringLiteral("abc def"));
+    editor.setCursorPosition(5);
+    QAccessibleTextInterface *text =
+        QAccessible::queryAccessibleInterface(&editor)->textInterface();
+    QCOMPARE(describe(ask(text, Query::At, -2, QAccessible::WordBoundary)),
+             describe(Answer{QStringLiteral("def"), 4, 7}));
+    QCOMPARE(describe(ask(text, Query::At, -2, QAccessible::CharBoundary)),
+             describe(Answer{QStringLiteral("e"), 5, 6}));
+    QCOMPARE(describe(ask(text, Query::Before, -2, QAccessible::WordBoundary)),
+             describe(Answer{QStringLiteral(" "), 3, 4}));
+}
+
+void TestAccessibility::oneAttributeRunCoversTheText_data()
+{
+    QTest::addColumn<int>("host");
+    QTest::addColumn<QString>("text");
+    for (const auto &[host, hostName] : hosts()) {
+        QTest::addRow("%s, 100", hostName) << int(host) << QStringLiteral("100");
+        QTest::addRow("%s, a word", hostName) << int(host) << QStringLiteral("Число");
+        QTest::addRow("%s, empty", hostName) << int(host) << QString();
+    }
+}
+
+// A reader splits a text by its attribute runs: one run is the whole text at every offset, so
+// "100" is read as 100, not as 10.
+void TestAccessibility::oneAttributeRunCoversTheText()
+{
+    QFETCH(int, host);
+    QFETCH(QString, text);
+    const TextHost control(Host(host), text);
+    QAccessibleTextInterface *iface = control.text();
+    for (int offset = 0; offset <= text.size(); ++offset) {
+        int start = -7, end = -7;
+        QCOMPARE(iface->attributes(offset, &start, &end), QString());
+        QCOMPARE(start, 0);
+        QCOMPARE(end, text.size());
+    }
 }
 
 QTEST_MAIN(TestAccessibility)
