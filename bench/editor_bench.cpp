@@ -11,14 +11,20 @@
 // Then a number field (SpinEdit) of a window with two: 10,000,000 digits pasted with Ctrl+V
 // until painted, idle CPU, a key typed at the end, Tab to the other field; the field's value must
 // stay what its rules give (no number: the minimum).
+// Then the text queries a screen reader makes by offset (the character, word, sentence and line
+// at, before and after the middle and the end of the text) through the cell editor's accessible
+// interface, with 10 and with 10,000,000 characters: the median of each, the slowest printed.
 // Targets: with 1,000,000 characters idle under 5 %, a key under 50 ms, Enter under 100 ms; with
-// 10,000,000 idle under 5 % and a key under 1 s. Prints PASS or MISS for each and fails on a miss.
+// 10,000,000 idle under 5 % and a key under 1 s; each text query under 1 ms. Prints PASS or MISS
+// for each and fails on a miss.
 
 #include "game.h"
 #include "probes.h"
+#include "toolkit/lineeditor.h"
 #include "toolkit/spinedit.h"
 #include "toolkit/stringgrid.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -213,6 +219,50 @@ bool measureField(qsizetype length, double &pasteMs, double &idle, double &keyMs
     return field->text().size() == length + 1 && field->value() == 1;
 }
 
+// The slowest median, in ms, of the text queries by offset at, before and after, through the
+// accessible interface of a line editor holding `length` characters.
+struct QueryFigures
+{
+    double atMs = 0;
+    double beforeMs = 0;
+    double afterMs = 0;
+};
+
+QueryFigures measureQueries(qsizetype length)
+{
+    constexpr int Rounds = 9;
+    LineEditor editor;
+    editor.setText(QString(length, QChar(u'a')));
+    QAccessibleTextInterface *text =
+        QAccessible::queryAccessibleInterface(&editor)->textInterface();
+    QueryFigures f;
+    for (double QueryFigures::*figure :
+         {&QueryFigures::atMs, &QueryFigures::beforeMs, &QueryFigures::afterMs}) {
+        for (const QAccessible::TextBoundaryType type :
+             {QAccessible::CharBoundary, QAccessible::WordBoundary, QAccessible::SentenceBoundary,
+              QAccessible::LineBoundary}) {
+            for (const int offset : {int(length / 2), int(length)}) {
+                std::vector<double> times;
+                for (int i = 0; i < Rounds; ++i) {
+                    int start = 0, end = 0;
+                    QElapsedTimer t;
+                    t.start();
+                    const QString answer = figure == &QueryFigures::atMs
+                                               ? text->textAtOffset(offset, type, &start, &end)
+                                           : figure == &QueryFigures::beforeMs
+                                               ? text->textBeforeOffset(offset, type, &start, &end)
+                                               : text->textAfterOffset(offset, type, &start, &end);
+                    times.push_back(double(t.nsecsElapsed()) / 1e6);
+                    if (answer.size() != std::max(0, end - start))
+                        return {-1, -1, -1};
+                }
+                f.*figure = std::max(f.*figure, median(times));
+            }
+        }
+    }
+    return f;
+}
+
 const char *verdict(bool pass)
 {
     return pass ? "PASS" : "MISS";
@@ -296,5 +346,15 @@ int main(int argc, char *argv[])
                 "%.2f ms, Tab %.2f ms, value as its rules give: %s (idle under 5 %%, each under "
                 "1 s)\n",
                 pasteMs, idle, keyMs, tabMs, verdict(fieldOk));
+
+    const QueryFigures shortText = measureQueries(10);
+    const QueryFigures longText = measureQueries(10000000);
+    const bool queriesOk = longText.atMs >= 0 && shortText.atMs >= 0 &&
+                           std::max({longText.atMs, longText.beforeMs, longText.afterMs}) < 1.0;
+    pass = pass && queriesOk;
+    std::printf("text queries by offset, 10000000 characters: at %.3f ms, before %.3f ms, after "
+                "%.3f ms (10 characters: %.3f / %.3f / %.3f ms): %s (each under 1 ms)\n",
+                longText.atMs, longText.beforeMs, longText.afterMs, shortText.atMs,
+                shortText.beforeMs, shortText.afterMs, verdict(queriesOk));
     return pass ? 0 : 1;
 }
