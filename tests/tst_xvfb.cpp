@@ -122,6 +122,8 @@ private slots:
     void exitAsksFirst();
     void closingTheWindowEndsAtOnce();
     void menuBarFromTheKeyboard();
+    void cellEditorKeepsItsTextThroughTheMenuBar_data();
+    void cellEditorKeepsItsTextThroughTheMenuBar();
 
 private:
     bool xdotool(const QStringList &args);
@@ -726,6 +728,37 @@ void TestXvfb::menuBarFromTheKeyboard()
 
     QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
     QTRY_COMPARE_WITH_TIMEOUT(changed(QRect(QPoint(), layout.window.size())), 0, Timeout);
+    QCOMPARE(m_life->state(), QProcess::Running);
+}
+
+void TestXvfb::cellEditorKeepsItsTextThroughTheMenuBar_data()
+{
+    QTest::addColumn<QString>("enter"); // the key that enters the menu bar's keyboard mode
+    QTest::newRow("F10") << QStringLiteral("F10");
+    QTest::newRow("a lone Alt") << QStringLiteral("Alt_L");
+}
+
+// Typed through the X server: a, the menu bar's keyboard mode, Escape, b, Enter in the current
+// cell, then a and b in the cell to its right: both cells read "ab", so they look the same.
+void TestXvfb::cellEditorKeepsItsTextThroughTheMenuBar()
+{
+    QFETCH(QString, enter);
+    Layout layout;
+    if (!startLifeAndLocate(layout))
+        return;
+    QTRY_COMPARE_WITH_TIMEOUT(focusedWindow(), m_lifeWindow, Timeout);
+    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("a"), enter, QStringLiteral("Escape"),
+                     QStringLiteral("b"), QStringLiteral("Return"), QStringLiteral("Right"),
+                     QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("Return"),
+                     QStringLiteral("Right")}));
+    // The second cell has its text once the third is current.
+    const auto sameText = [&] {
+        const QImage shot = screenshot();
+        return count(shot, layout.cell(2, 1), nearNavy) >= 4 &&
+               shot.copy(layout.cell(1, 1)) == shot.copy(layout.cell(2, 1));
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(sameText(), "the first cell does not read as the second, \"ab\"",
+                              Timeout);
     QCOMPARE(m_life->state(), QProcess::Running);
 }
 
