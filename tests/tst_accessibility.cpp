@@ -811,14 +811,12 @@ void TestAccessibility::textQueriesInLongTexts()
                          qPrintable(where + QStringLiteral(": ") + QString::number(answer.start) +
                                     QLatin1Char(',') + QString::number(answer.end)));
                 QCOMPARE(answer.text.size(), answer.end - answer.start);
-                if (query == Query::At && type != QAccessible::CharBoundary && offset < word.size())
+                if (query == Query::At && offset < word.size())
                     QVERIFY2(answer.start <= offset && offset < answer.end, qPrintable(where));
                 if (query == Query::Before)
-                    QVERIFY2(answer.end <= qMax(offset, 1) && answer.start < answer.end,
-                             qPrintable(where));
+                    QVERIFY2(answer.end <= offset && answer.start < answer.end, qPrintable(where));
                 if (query == Query::After)
-                    QVERIFY2(answer.start > offset - (type == QAccessible::CharBoundary ? 0 : 1),
-                             qPrintable(where));
+                    QVERIFY2(answer.start > offset, qPrintable(where));
             }
         }
     }
