@@ -13,7 +13,7 @@ DESTDIR     ?=
 DEPS      := ./scripts/install-deps
 CONFIGURE := cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
 
-.PHONY: all build run test install bench asan-test soak fuzz package check-package icons clean
+.PHONY: all build run test install bench asan-test soak fuzz package check-package icons orca-check clean
 
 all: build
 
@@ -108,6 +108,14 @@ package-deps:
 # of an install into a temporary prefix.
 check-package: package
 	./scripts/check-package $(PACKAGE_DIR) $(BUILD_DIR)
+
+# The program heard through the real Orca screen reader: a table of key steps and the phrases Orca
+# must speak for each (tests/orca-steps.tsv), in a private session on Xvfb.
+orca-check:
+	$(DEPS) run orca
+	$(CONFIGURE)
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target life
+	./scripts/orca-check ./$(BUILD_DIR)/src/life tests/orca-steps.tsv
 
 icons:
 	$(DEPS) icons

@@ -53,6 +53,8 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), m_seedSource(&Random::tim
 
     StringGrid1 = new StringGrid(central);
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+    // What a screen reader calls the board; it is shown nowhere.
+    StringGrid1->setAccessibleName(QStringLiteral("Поле"));
     QPalette gridPalette = StringGrid1->palette();
     gridPalette.setColor(QPalette::Base, Colors::clInfoBk());
     // The corner between the scroll bars belongs to the grid's frame, not to the teal window.

@@ -19,9 +19,10 @@ namespace {
 struct TableFixture : GridFixture
 {
     QAccessibleInterface *table() const { return QAccessible::queryAccessibleInterface(grid); }
+    // The interface of board cell (col, row), the fixed ones included, as the table's child.
     QAccessibleInterface *cell(int col, int row) const
     {
-        return table()->tableInterface()->cellAt(row, col);
+        return table()->child(grid->cellIndex(col, row));
     }
 };
 
@@ -60,6 +61,7 @@ class TestGridAccessibility : public QObject
     Q_OBJECT
 private slots:
     void gridIsATable();
+    void boardIsANamedTable();
     void cells_data();
     void cells();
     void cellRectFollowsTheView();
@@ -87,18 +89,44 @@ void TestGridAccessibility::gridIsATable()
     QCOMPARE(table->role(), QAccessible::Table);
     QAccessibleTableInterface *t = table->tableInterface();
     QVERIFY(t);
-    QCOMPARE(t->columnCount(), 30);
-    QCOMPARE(t->rowCount(), 12);
+    // The table's rows and columns are the playing field's: the fixed row and column are its
+    // headers, so the reader's "column 3 of 29" is the board's column 3.
+    QCOMPARE(t->columnCount(), 29);
+    QCOMPARE(t->rowCount(), 11);
     // Every cell is a child, headers included, row by row.
     QCOMPARE(table->childCount(), 30 * 12);
     QAccessibleInterface *last = table->child(30 * 12 - 1);
     QVERIFY(last);
-    QCOMPARE(last->tableCellInterface()->columnIndex(), 29);
-    QCOMPARE(last->tableCellInterface()->rowIndex(), 11);
+    QCOMPARE(last->tableCellInterface()->columnIndex(), 28);
+    QCOMPARE(last->tableCellInterface()->rowIndex(), 10);
+    QCOMPARE(t->cellAt(10, 28), last);
+    QCOMPARE(t->cellAt(0, 0), table->child(30 + 1));
     QVERIFY(!table->child(30 * 12));
-    QVERIFY(!t->cellAt(12, 0));
-    QVERIFY(!t->cellAt(0, 30));
+    QVERIFY(!t->cellAt(11, 0));
+    QVERIFY(!t->cellAt(0, 29));
+    QVERIFY(!t->cellAt(-1, 0));
+    QVERIFY(!t->cellAt(0, -1));
     QCOMPARE(t->selectedCellCount(), 1);
+    // The header of a column, as a screen reader's bridge finds it: through the column's first
+    // cell. It is named by the board's column number, as the description says.
+    const QList<QAccessibleInterface *> header =
+        t->cellAt(0, 2)->tableCellInterface()->columnHeaderCells();
+    QCOMPARE(header.size(), 1);
+    QCOMPARE(header[0]->role(), QAccessible::ColumnHeader);
+    QCOMPARE(header[0]->text(QAccessible::Name), QStringLiteral("3"));
+    QCOMPARE(t->columnDescription(2), QStringLiteral("3"));
+    QCOMPARE(t->cellAt(4, 0)->tableCellInterface()->rowHeaderCells()[0]->text(QAccessible::Name),
+             QStringLiteral("5"));
+    QCOMPARE(t->rowDescription(4), QStringLiteral("5"));
+}
+
+// A screen reader calls the board by its name, and takes a table without one for layout.
+void TestGridAccessibility::boardIsANamedTable()
+{
+    TForm1 f;
+    QAccessibleInterface *board = QAccessible::queryAccessibleInterface(f.StringGrid1);
+    QCOMPARE(board->role(), QAccessible::Table);
+    QCOMPARE(board->text(QAccessible::Name), QStringLiteral("Поле"));
 }
 
 void TestGridAccessibility::cells_data()
@@ -106,11 +134,14 @@ void TestGridAccessibility::cells_data()
     QTest::addColumn<int>("col");
     QTest::addColumn<int>("row");
     QTest::addColumn<int>("role");
-    QTest::newRow("a playing cell") << 3 << 2 << int(QAccessible::Cell);
-    QTest::newRow("the last cell") << 24 << 24 << int(QAccessible::Cell);
-    QTest::newRow("a column header") << 3 << 0 << int(QAccessible::ColumnHeader);
-    QTest::newRow("a row header") << 0 << 2 << int(QAccessible::RowHeader);
-    QTest::newRow("the corner") << 0 << 0 << int(QAccessible::ColumnHeader);
+    QTest::addColumn<QString>("name"); // of a fixed cell; a playing cell's is its text
+    QTest::newRow("a playing cell") << 3 << 2 << int(QAccessible::Cell) << QString();
+    QTest::newRow("the first cell") << 1 << 1 << int(QAccessible::Cell) << QString();
+    QTest::newRow("the last cell") << 24 << 24 << int(QAccessible::Cell) << QString();
+    QTest::newRow("a column header") << 3 << 0 << int(QAccessible::ColumnHeader) << "3";
+    QTest::newRow("the last column header") << 24 << 0 << int(QAccessible::ColumnHeader) << "24";
+    QTest::newRow("a row header") << 0 << 2 << int(QAccessible::RowHeader) << "2";
+    QTest::newRow("the corner") << 0 << 0 << int(QAccessible::Pane) << "";
 }
 
 void TestGridAccessibility::cells()
@@ -118,36 +149,43 @@ void TestGridAccessibility::cells()
     QFETCH(int, col);
     QFETCH(int, row);
     QFETCH(int, role);
+    QFETCH(QString, name);
     TableFixture f;
     QVERIFY(f.ready);
-    const QString text = QStringLiteral("t%1.%2").arg(col).arg(row);
-    f.grid->setCell(col, row, text);
     QAccessibleInterface *table = f.table();
     QAccessibleInterface *cell = f.cell(col, row);
     QVERIFY(cell);
     QVERIFY(cell->isValid());
     QCOMPARE(int(cell->role()), role);
-    QCOMPARE(cell->text(QAccessible::Name), text);
-    QCOMPARE(cell->text(QAccessible::Value), text);
     QCOMPARE(cell->parent(), table);
-    QAccessibleTableCellInterface *c = cell->tableCellInterface();
-    QVERIFY(c);
-    QCOMPARE(c->columnIndex(), col);
-    QCOMPARE(c->rowIndex(), row);
-    QCOMPARE(c->table(), table);
     // One interface per cell, the same however it is asked for.
     const int index = f.grid->cellIndex(col, row);
-    QCOMPARE(table->child(index), cell);
     QCOMPARE(table->indexOfChild(cell), index);
     QCOMPARE(f.cell(col, row), cell);
+    if (col == 0 || row == 0) {
+        // A header is outside the table's rows and columns, as a table view's is.
+        QVERIFY(!cell->tableCellInterface());
+        QVERIFY(!cell->actionInterface());
+        QCOMPARE(cell->text(QAccessible::Name), name);
+        QCOMPARE(cell->text(QAccessible::Value), QString());
+        return;
+    }
+    const QString text = QStringLiteral("t%1.%2").arg(col).arg(row);
+    f.grid->setCell(col, row, text);
+    QCOMPARE(cell->text(QAccessible::Name), text);
+    QCOMPARE(cell->text(QAccessible::Value), text);
+    QAccessibleTableCellInterface *c = cell->tableCellInterface();
+    QVERIFY(c);
+    QCOMPARE(c->columnIndex(), col - 1);
+    QCOMPARE(c->rowIndex(), row - 1);
+    QCOMPARE(table->tableInterface()->cellAt(row - 1, col - 1), cell);
+    QCOMPARE(c->table(), table);
     // Its text is the cell's, whenever it is read.
     f.grid->setCell(col, row, QStringLiteral("X"));
     QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("X"));
-    // Headers of the fixed row and column.
-    const QList<QAccessibleInterface *> columnHeaders = c->columnHeaderCells();
-    const QList<QAccessibleInterface *> rowHeaders = c->rowHeaderCells();
-    QCOMPARE(columnHeaders, row == 0 ? QList<QAccessibleInterface *>() : QList{f.cell(col, 0)});
-    QCOMPARE(rowHeaders, col == 0 ? QList<QAccessibleInterface *>() : QList{f.cell(0, row)});
+    // Its headers are the fixed cells of its column and row.
+    QCOMPARE(c->columnHeaderCells(), QList{f.cell(col, 0)});
+    QCOMPARE(c->rowHeaderCells(), QList{f.cell(0, row)});
 }
 
 // A cell's rectangle is where it shows on the screen; a cell scrolled out of view has none.
@@ -412,7 +450,8 @@ void TestGridAccessibility::changesAreOneEventPerCommand()
     } else {
         QCOMPARE(changes.size(), 1);
         QCOMPARE(changes[0].modelChange, int(QAccessibleTableModelChangeEvent::DataChanged));
-        QCOMPARE(changes[0].cells, changed);
+        // In the table's coordinates, which leave out the fixed row and column.
+        QCOMPARE(changes[0].cells, changed.translated(-1, -1));
     }
     // The current cell is renamed when its text changed, and only then.
     const int current = g.cellIndex(g.currentCol(), g.currentRow());
@@ -468,8 +507,8 @@ void TestGridAccessibility::newExtentResetsAndFreesCells()
                                     QAccessibleTableModelChangeEvent::ModelReset));
     }
     QCOMPARE(f.table()->childCount(), cols * rows);
-    QCOMPARE(f.table()->tableInterface()->columnCount(), cols);
-    QCOMPARE(f.table()->tableInterface()->rowCount(), rows);
+    QCOMPARE(f.table()->tableInterface()->columnCount(), cols - 1);
+    QCOMPARE(f.table()->tableInterface()->rowCount(), rows - 1);
     QCOMPARE(QAccessible::accessibleInterface(kept), f.cell(3, 3));
     // A kept cell's index follows the new extent.
     QCOMPARE(f.table()->indexOfChild(f.cell(3, 3)), 3 * cols + 3);

@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace {
 // One cell of the grid, known by its place; its text is read from the grid each time.
 class GridCellAccessible : public QAccessibleInterface,
@@ -26,8 +28,14 @@ public:
     QObject *object() const override { return nullptr; }
     QWindow *window() const override { return m_grid->window()->windowHandle(); }
 
+    // The fixed cells are the table's headers and its corner: as a table view's headers, they
+    // stand outside the table's rows and columns and have no place in them.
+    bool isPlaying() const { return m_col > 0 && m_row > 0; }
+
     void *interface_cast(QAccessible::InterfaceType type) override
     {
+        if (!isPlaying())
+            return nullptr;
         switch (type) {
         case QAccessible::TableCellInterface:
             return static_cast<QAccessibleTableCellInterface *>(this);
@@ -47,10 +55,16 @@ public:
     int indexOfChild(const QAccessibleInterface *) const override { return -1; }
     QAccessibleInterface *childAt(int, int) const override { return nullptr; }
 
+    // A playing cell reads as its text. A header is named by the number of its column or row,
+    // which is what the board's coordinates count; the fixed cells hold no text of their own.
     QString text(QAccessible::Text type) const override
     {
-        if (type == QAccessible::Name || type == QAccessible::Value)
+        if (type != QAccessible::Name && type != QAccessible::Value)
+            return QString();
+        if (isPlaying())
             return m_grid->cell(m_col, m_row);
+        if (type == QAccessible::Name && (m_col > 0 || m_row > 0))
+            return QString::number(m_col > 0 ? m_col : m_row);
         return QString();
     }
     void setText(QAccessible::Text, const QString &) override {}
@@ -65,11 +79,13 @@ public:
 
     QAccessible::Role role() const override
     {
-        if (m_row == 0)
+        if (isPlaying())
+            return QAccessible::Cell;
+        if (m_col > 0)
             return QAccessible::ColumnHeader;
-        if (m_col == 0)
+        if (m_row > 0)
             return QAccessible::RowHeader;
-        return QAccessible::Cell;
+        return QAccessible::Pane; // the corner, as a table view's corner button
     }
 
     QAccessible::State state() const override
@@ -80,7 +96,7 @@ public:
         // Scrolled out of view, or beyond the viewport's edge.
         if (m_grid->cellRect(m_col, m_row).isEmpty() || !m_grid->isVisible())
             state.invisible = true;
-        if (m_col > 0 && m_row > 0) {
+        if (isPlaying()) {
             state.selectable = true;
             state.focusable = true;
         }
@@ -100,32 +116,24 @@ public:
     }
     QList<QAccessibleInterface *> columnHeaderCells() const override
     {
-        if (m_row == 0)
-            return {};
-        return {table()->tableInterface()->cellAt(0, m_col)};
+        return {table()->child(m_grid->cellIndex(m_col, 0))};
     }
     QList<QAccessibleInterface *> rowHeaderCells() const override
     {
-        if (m_col == 0)
-            return {};
-        return {table()->tableInterface()->cellAt(m_row, 0)};
+        return {table()->child(m_grid->cellIndex(0, m_row))};
     }
-    int columnIndex() const override { return m_col; }
-    int rowIndex() const override { return m_row; }
+    // Board cell (c, r) is table cell (c - 1, r - 1).
+    int columnIndex() const override { return m_col - 1; }
+    int rowIndex() const override { return m_row - 1; }
     int columnExtent() const override { return 1; }
     int rowExtent() const override { return 1; }
     QAccessibleInterface *table() const override { return parent(); }
 
     // Action: a playing cell can be made the current one, which gives the grid the focus.
-    QStringList actionNames() const override
-    {
-        if (m_col == 0 || m_row == 0)
-            return {};
-        return {setFocusAction()};
-    }
+    QStringList actionNames() const override { return {setFocusAction()}; }
     void doAction(const QString &name) override
     {
-        if (name != setFocusAction() || m_col == 0 || m_row == 0)
+        if (name != setFocusAction())
             return;
         m_grid->setCurrentCell(m_col, m_row);
         m_grid->setFocus(Qt::OtherFocusReason);
@@ -237,27 +245,29 @@ QAccessibleInterface *GridAccessible::focusChild() const
 
 QAccessibleInterface *GridAccessible::cellAt(int row, int column) const
 {
-    return cell(column, row);
+    if (row < 0 || column < 0 || row >= rowCount() || column >= columnCount())
+        return nullptr;
+    return cell(column + 1, row + 1);
 }
 
 int GridAccessible::columnCount() const
 {
-    return grid()->ColCount();
+    return std::max(0, grid()->ColCount() - 1);
 }
 
 int GridAccessible::rowCount() const
 {
-    return grid()->RowCount();
+    return std::max(0, grid()->RowCount() - 1);
 }
 
 QString GridAccessible::columnDescription(int column) const
 {
-    return grid()->cell(column, 0);
+    return column >= 0 && column < columnCount() ? QString::number(column + 1) : QString();
 }
 
 QString GridAccessible::rowDescription(int row) const
 {
-    return grid()->cell(0, row);
+    return row >= 0 && row < rowCount() ? QString::number(row + 1) : QString();
 }
 
 QList<QAccessibleInterface *> GridAccessible::selectedCells() const

@@ -6,9 +6,11 @@
 
 class StringGrid;
 
-// The board grid as assistive technology sees it: a table of RowCount rows by ColCount columns,
-// the fixed row 0 holding the column headers and the fixed column 0 the row headers, one child
-// per cell, row by row (StringGrid::cellIndex()).
+// The board grid as assistive technology sees it: a table of the playing cells, RowCount - 1
+// rows by ColCount - 1 columns, board cell (c, r) being table cell (c - 1, r - 1), so that a
+// screen reader's "column 3" is the board's column 3. As in a table view, the fixed row 0 and
+// column 0 are the headers, outside the table's rows and columns, each named by its number;
+// every cell, headers and the corner included, is a child, row by row (StringGrid::cellIndex()).
 //
 // A cell's interface is made when someone first asks for it and kept, by its place, until the
 // grid no longer has that place or goes away: a 100 x 100 board has 10,000 cells, and a screen

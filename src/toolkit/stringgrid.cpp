@@ -227,13 +227,15 @@ void StringGrid::announceChanged(const CellChanges &changes)
             cells |= QRect(c, top, 1, highestRow(changed) - top + 1);
         }
     }
-    if (cells.isEmpty())
+    // The table holds the playing cells only, board cell (c, r) at table cell (c - 1, r - 1).
+    const QRect table = (cells & QRect(1, 1, m_colCount - 1, m_rowCount - 1)).translated(-1, -1);
+    if (table.isEmpty())
         return;
     QAccessibleTableModelChangeEvent event(this, QAccessibleTableModelChangeEvent::DataChanged);
-    event.setFirstRow(cells.top());
-    event.setLastRow(cells.bottom());
-    event.setFirstColumn(cells.left());
-    event.setLastColumn(cells.right());
+    event.setFirstRow(table.top());
+    event.setLastRow(table.bottom());
+    event.setFirstColumn(table.left());
+    event.setLastColumn(table.right());
     QAccessible::updateAccessibility(&event);
     const bool currentChanged = CellStore::inDense(m_curCol, m_curRow)
                                     ? hasRow(changes.rows(m_curCol), m_curRow)
