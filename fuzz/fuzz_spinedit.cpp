@@ -381,7 +381,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             edit->setFocus(Qt::OtherFocusReason);
             const QString held = field->text();
             pressKey(edit, Qt::Key_Tab, QStringLiteral("\t"));
-            if (QApplication::focusWidget() != harness->other->lineEdit())
+            if (QApplication::focusWidget() != harness->other)
                 fuzz::fail("Tab did not move the focus to the next field");
             const std::optional<qint32> n = referenceWholeNumber(held);
             const int hi = std::max(min, max);

@@ -109,7 +109,7 @@ void TForm2::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    QWidget *target = m_lastFocus ? m_lastFocus.data() : SpinEdit1->lineEdit();
+    QWidget *target = m_lastFocus ? m_lastFocus.data() : SpinEdit1;
     target->setFocus(Qt::OtherFocusReason);
 }
 

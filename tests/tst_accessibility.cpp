@@ -309,7 +309,7 @@ private slots:
 
     void valueChangesAreAnnounced_data();
     void valueChangesAreAnnounced();
-    void focusGoesToTheTextBoxOfTheSpinBox();
+    void focusGoesToTheSpinBox();
 
     void textQueriesAnswerAsQtDoes_data();
     void textQueriesAnswerAsQtDoes();
@@ -578,7 +578,7 @@ void TestAccessibility::valueChangesAreAnnounced()
     TForm2 &dialog = fixture.dialog;
     dialog.SpinEdit1->setText(start);
     QVERIFY(showActive(dialog));
-    QCOMPARE(QApplication::focusWidget(), dialog.SpinEdit1->lineEdit());
+    QCOMPARE(QApplication::focusWidget(), dialog.SpinEdit1);
 
     AccessibilityEvents events;
     if (key)
@@ -597,9 +597,10 @@ void TestAccessibility::valueChangesAreAnnounced()
     QCOMPARE(accessible(dialog.SpinEdit1)->valueInterface()->currentValue().toInt(), value);
 }
 
-// The focus goes to the field's text box, whose accessible parent is the spin box, as the text
-// box of an editable combo box is the combo box's.
-void TestAccessibility::focusGoesToTheTextBoxOfTheSpinBox()
+// The focus goes to the field itself, a spin box named by its label, as a QSpinBox takes it:
+// a screen reader reads the name and the value, and does not take the text box's caret and
+// selection for a focus of their own.
+void TestAccessibility::focusGoesToTheSpinBox()
 {
     if (!AccessibilityEvents::available())
         QSKIP("built without Qt's private headers: no accessibility events to watch");
@@ -608,16 +609,26 @@ void TestAccessibility::focusGoesToTheTextBoxOfTheSpinBox()
     QVERIFY(showActive(dialog));
     AccessibilityEvents events;
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), dialog.SpinEdit2->lineEdit());
-    const QList<AccessibilityEvents::Event> focus =
-        events.of(QAccessible::Focus, dialog.SpinEdit2->lineEdit());
-    QCOMPARE(focus.size(), 1);
+    QCOMPARE(QApplication::focusWidget(), dialog.SpinEdit2);
+    QCOMPARE(events.of(QAccessible::Focus, dialog.SpinEdit2).size(), 1);
+    QCOMPARE(events.of(QAccessible::Focus, dialog.SpinEdit2->lineEdit()).size(), 0);
+    QAccessibleInterface *field = accessible(dialog.SpinEdit2);
+    QCOMPARE(field->role(), QAccessible::SpinBox);
+    QCOMPARE(field->text(QAccessible::Name), QStringLiteral(" Y="));
+    QCOMPARE(field->text(QAccessible::Value), QStringLiteral("10"));
+    QVERIFY(field->state().focused);
+    // The field is the text; its text box is no text of its own, as a QSpinBox's is not.
+    QVERIFY(field->textInterface());
+    QCOMPARE(field->textInterface()->text(0, -1), QStringLiteral("10"));
     QAccessibleInterface *box = accessible(dialog.SpinEdit2->lineEdit());
-    QCOMPARE(box->role(), QAccessible::EditableText);
-    QCOMPARE(box->parent()->object(), dialog.SpinEdit2);
-    QCOMPARE(box->parent()->role(), QAccessible::SpinBox);
-    QVERIFY(box->parent()->state().focused);
-    QCOMPARE(box->parent()->indexOfChild(box), 0);
+    QCOMPARE(box->role(), QAccessible::Client);
+    QVERIFY(!box->textInterface());
+    QCOMPARE(box->parent(), field);
+    // The keys still edit the text box.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QCOMPARE(dialog.SpinEdit2->text(), QStringLiteral("11"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_5);
+    QCOMPARE(dialog.SpinEdit2->text(), QStringLiteral("115"));
 }
 
 void TestAccessibility::textQueriesAnswerAsQtDoes_data()

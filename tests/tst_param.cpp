@@ -177,8 +177,8 @@ void TestParam::tabOrder()
 {
     TForm2 dialog;
     QVERIFY(showActive(dialog));
-    const QList<QWidget *> order = {dialog.SpinEdit1->lineEdit(), dialog.SpinEdit2->lineEdit(),
-                                    dialog.Button1, dialog.SpinEdit3->lineEdit()};
+    const QList<QWidget *> order = {dialog.SpinEdit1, dialog.SpinEdit2, dialog.Button1,
+                                    dialog.SpinEdit3};
     QCOMPARE(QApplication::focusWidget(), order.at(0));
     for (int i = 1; i <= order.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -300,13 +300,13 @@ void TestParam::focusOnOpening()
 {
     TForm2 dialog;
     QVERIFY(showActive(dialog));
-    QCOMPARE(QApplication::focusWidget(), dialog.SpinEdit1->lineEdit());
+    QCOMPARE(QApplication::focusWidget(), dialog.SpinEdit1);
     QCOMPARE(dialog.SpinEdit1->lineEdit()->selectedText(), "10");
     dialog.SpinEdit3->setFocus(Qt::TabFocusReason);
     dialog.close();
 
     QVERIFY(showActive(dialog));
-    QCOMPARE(QApplication::focusWidget(), dialog.SpinEdit3->lineEdit());
+    QCOMPARE(QApplication::focusWidget(), dialog.SpinEdit3);
     QCOMPARE(dialog.SpinEdit3->lineEdit()->selectedText(), "1");
 
     QTest::mouseClick(dialog.Button1, Qt::LeftButton);
@@ -342,7 +342,7 @@ void TestParam::closingRewritesNothing()
     QCOMPARE(dialog.SpinEdit1->value(), 100);
 
     QVERIFY(showActive(dialog));
-    QCOMPARE(QApplication::focusWidget(), dialog.SpinEdit1->lineEdit());
+    QCOMPARE(QApplication::focusWidget(), dialog.SpinEdit1);
     QCOMPARE(dialog.SpinEdit1->text(), "500");
     // Moving on to another control of the dialog does bring the text into range.
     QTest::keyClick(dialog.SpinEdit1->lineEdit(), Qt::Key_Tab);

@@ -4,11 +4,13 @@
 #include "toolkit/lineeditor.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QToolButton>
@@ -125,6 +127,16 @@ protected:
         }
     }
 
+    // The field holds the focus for the text box (see SpinEdit's constructor) and takes none
+    // from a click itself, so that a press on an arrow button does not count as one into the
+    // text: a click into the text gives it here.
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (!hasFocus())
+            setFocus(Qt::MouseFocusReason);
+        LineEditor::mousePressEvent(event);
+    }
+
     void hideEvent(QHideEvent *event) override
     {
         LineEditor::hideEvent(event);
@@ -141,7 +153,7 @@ protected:
             event->reason() == Qt::ActiveWindowFocusReason)
             return;
         QWidget *next = QApplication::focusWidget();
-        if (next && next != this && next->window() == window() && window()->isVisible())
+        if (next && next != m_owner && next->window() == window() && window()->isVisible())
             m_owner->clampText();
     }
 
@@ -153,11 +165,14 @@ private:
 SpinEdit::SpinEdit(QWidget *parent) : QWidget(parent)
 {
     m_edit = new SpinLineEdit(this);
-    // Not ClickFocus: a click on an arrow button would hand the focus on to the text box as a
-    // click into its text, which keeps the selection; the button's press gives it instead. Set
-    // before the proxy, which would take the policy over.
+    // As a QSpinBox does, the field itself holds the focus and hands the text box its keys,
+    // input method and focus changes (see event()): a screen reader then hears a spin box with
+    // its value, and the caret and selection of the text box are its parts.
+    m_edit->setFocusProxy(this);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    // Not ClickFocus: a click on an arrow button would give the focus as a click into the text,
+    // which keeps the selection; the button's press gives it instead.
     setFocusPolicy(Qt::TabFocus);
-    setFocusProxy(m_edit);
 
     auto makeButton = [this](Qt::ArrowType arrow, void (SpinEdit::*step)()) {
         auto *button = new QToolButton(this);
@@ -206,6 +221,44 @@ void SpinEdit::setRange(int min, int max)
 LineEditor *SpinEdit::lineEdit() const
 {
     return m_edit;
+}
+
+bool SpinEdit::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+    case QEvent::InputMethod:
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+        // Straight to the text box, past the application's propagation of unhandled events,
+        // which would bring them back to the field.
+        return static_cast<QObject *>(m_edit)->event(event);
+    case QEvent::ContextMenu:
+        // The menu key; a click's menu goes to the text box under the pointer by itself.
+        if (static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Keyboard)
+            return static_cast<QObject *>(m_edit)->event(event);
+        break;
+    default:
+        break;
+    }
+    // Tab and Backtab move the focus on from the field here, as from any widget.
+    return QWidget::event(event);
+}
+
+void SpinEdit::keyPressEvent(QKeyEvent *event)
+{
+    static_cast<QObject *>(m_edit)->event(event);
+}
+
+void SpinEdit::keyReleaseEvent(QKeyEvent *event)
+{
+    static_cast<QObject *>(m_edit)->event(event);
+}
+
+QVariant SpinEdit::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    // The text box covers the field, so its positions are the field's.
+    return m_edit->inputMethodQuery(query);
 }
 
 QSize SpinEdit::sizeHint() const
