@@ -369,10 +369,11 @@ void TestAccessibility::counterReportsItsTextAsItsValue()
     QCOMPARE(allText(iface), QStringLiteral("12"));
     QCOMPARE(iface->textInterface()->characterCount(), 2);
     QCOMPARE(iface->textInterface()->text(1, 2), QStringLiteral("2"));
-    // Its name stays the hint whatever it shows.
-    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Число ходов"));
+    // Its name carries the count, which a review of the window reads.
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Число ходов: 12"));
     f.N8Click();
     QCOMPARE(iface->text(QAccessible::Value), QStringLiteral(" "));
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Число ходов"));
 }
 
 void TestAccessibility::counterChangesAreAnnounced_data()
@@ -391,8 +392,8 @@ void TestAccessibility::counterChangesAreAnnounced_data()
                                                          << "";
 }
 
-// The counter's name stays its hint, so Qt tells of no change of its text: a screen reader hears
-// of a new count as an update of the text.
+// Qt tells of no change of a label's text when it has a name of its own: a screen reader hears of
+// a new count as an update of the text and a change of the name that carries it.
 void TestAccessibility::counterChangesAreAnnounced()
 {
     if (!AccessibilityEvents::available())
@@ -409,11 +410,14 @@ void TestAccessibility::counterChangesAreAnnounced()
     QVERIFY(QMetaObject::invokeMethod(&f, command.constData()));
     const QList<AccessibilityEvents::Event> updates =
         events.of(QAccessible::TextUpdated, f.StaticText1);
+    const int renames = int(events.of(QAccessible::NameChanged, f.StaticText1).size());
     if (removed.isEmpty()) {
         QCOMPARE(updates.size(), 0);
+        QCOMPARE(renames, 0);
         return;
     }
     QCOMPARE(updates.size(), 1);
+    QCOMPARE(renames, 1);
     QCOMPARE(updates[0].removed, removed);
     QCOMPARE(updates[0].inserted, inserted);
     QCOMPARE(accessible(f.StaticText1)->text(QAccessible::Value), inserted);

@@ -520,11 +520,17 @@ public:
         return state;
     }
 
+    // The name carries the value: a screen reader's review of the window reads a label by its
+    // name, and "Число ходов" alone would never tell the count.
     QString text(QAccessible::Text type) const override
     {
         if (type == QAccessible::Value)
             return shown();
-        return QAccessibleWidget::text(type);
+        const QString name = QAccessibleWidget::text(type);
+        if (type != QAccessible::Name)
+            return name;
+        const QString value = shown().trimmed();
+        return value.isEmpty() ? name : name + QStringLiteral(": ") + value;
     }
 
     void selection(int, int *startOffset, int *endOffset) const override
@@ -642,6 +648,8 @@ void setValueLabelText(QLabel *label, const QString &text)
         return;
     QAccessibleTextUpdateEvent event(label, 0, old, text);
     QAccessible::updateAccessibility(&event);
+    QAccessibleEvent renamed(label, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&renamed);
 }
 
 void makeStringGridAccessible(StringGrid *)
