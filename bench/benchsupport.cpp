@@ -25,7 +25,7 @@ benchmark::internal::Benchmark *add(const std::string &name,
         ->ReportAggregatesOnly(true);
 }
 
-void addReferenceSteps(const std::string &size, BitBoard &bits, ByteTableBoard &table)
+void addReferenceSteps(const std::string &size, BitBoard &bits, ByteBoard &bytes)
 {
     for (bool cold : {false, true}) {
         addStep(
@@ -35,9 +35,9 @@ void addReferenceSteps(const std::string &size, BitBoard &bits, ByteTableBoard &
                 benchmark::ClobberMemory();
             });
         addStep(
-            "ref/byte_table_step/" + size, cold, [&table] { return table.memory(); }, nothing,
-            [&table] {
-                table.step();
+            "ref/byte_step/" + size, cold, [&bytes] { return bytes.memory(); }, nothing,
+            [&bytes] {
+                bytes.step();
                 benchmark::ClobberMemory();
             });
     }

@@ -15,7 +15,7 @@
 // that keeps every median and minimum, and the summary table printed beside the references.
 
 class BitBoard;
-class ByteTableBoard;
+class ByteBoard;
 
 namespace bench {
 using Clock = std::chrono::steady_clock;
@@ -70,8 +70,8 @@ void addStep(const std::string &name, bool cold, Memory memory, Prepare prepare,
 }
 
 // The two step references of `size` ("100x100"), warm and cold: ref/bit_step/SIZE and
-// ref/byte_table_step/SIZE.
-void addReferenceSteps(const std::string &size, BitBoard &bits, ByteTableBoard &table);
+// ref/byte_step/SIZE.
+void addReferenceSteps(const std::string &size, BitBoard &bits, ByteBoard &bytes);
 
 // Runs the benchmarks in shuffled order, so that a figure and its reference share the machine's
 // ups and downs; a flag given on the command line overrides this one. False on a bad argument.

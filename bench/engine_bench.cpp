@@ -49,7 +49,7 @@ struct Subject
     }();
     CellStore store = start;
     BitBoard bits{soup, last};
-    ByteTableBoard bytes{soup, last};
+    ByteBoard bytes{soup, last};
 
     explicit Subject(int last) : last(last), soup(last) {}
 };
@@ -73,7 +73,7 @@ void checkAgreement(Subject &s)
         }
     }
     std::printf("check %dx%d: one step changes %d cells; differing cells: bit reference %d, "
-                "byte-table reference %d%s\n",
+                "byte reference %d%s\n",
                 s.last + 1, s.last + 1, changed, bitDiffs, byteDiffs,
                 bitDiffs || byteDiffs ? "  <-- MISMATCH" : "");
 }
@@ -107,19 +107,19 @@ void printSummary(const bench::Summary &s)
 {
     std::printf("\n## Engine summary: medians (and minima) of %d repetitions\n\n",
                 bench::Repetitions);
+    std::printf("The step's ratios carry no target: the step is under 1 %% of F5 to frame.\n\n");
     s.header();
     for (const std::string size : {"25x25", "100x100"}) {
         for (const std::string cold : {"", "/cold"}) {
             const std::string what = cold.empty() ? ", warm" : ", caches evicted";
             const std::string step = "engine/step/" + size + cold;
-            s.ratioRow("engine step " + size + what, step, "bit-parallel step",
-                       "ref/bit_step/" + size + cold,
-                       size == "100x100" ? std::optional<double>(10.0) : std::nullopt);
-            s.ratioRow("engine step " + size + what, step, "byte-table step",
-                       "ref/byte_table_step/" + size + cold);
+            s.ratioRow("engine step " + size + what, step, "SSE2 bit step",
+                       "ref/bit_step/" + size + cold);
+            s.ratioRow("engine step " + size + what, step, "compare-based byte step",
+                       "ref/byte_step/" + size + cold);
         }
         for (const std::string phase : {"births", "deaths", "commit", "clear"})
-            s.ratioRow(phase + " " + size, "engine/" + phase + "/" + size, "bit-parallel step",
+            s.ratioRow(phase + " " + size, "engine/" + phase + "/" + size, "SSE2 bit step",
                        "ref/bit_step/" + size);
     }
     std::fflush(stdout);

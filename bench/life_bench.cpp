@@ -79,8 +79,8 @@ struct Boards
 struct References
 {
     explicit References(const Boards &b)
-        : bits25(b.soup24, 25), bits100(b.soup99, 99), table25(b.soup24, 25),
-          table100(b.soup99, 99), naiveSoup(b.soup99, 99), naiveBirths(b.soup99, 99),
+        : bits25(b.soup24, 25), bits100(b.soup99, 99), bytes25(b.soup24, 25),
+          bytes100(b.soup99, 99), naiveSoup(b.soup99, 99), naiveBirths(b.soup99, 99),
           naiveDeaths(b.soup99, 99), copy25(b.soup24, 25), copy100(b.soup99, 99),
           changedCells(bits100, 99, PaintCell,
                        FontMetrics::makeFont(b.full.grid.fontFamily(), PaintFontHeight),
@@ -95,8 +95,8 @@ struct References
 
     BitBoard bits25;
     BitBoard bits100;
-    ByteTableBoard table25;
-    ByteTableBoard table100;
+    ByteBoard bytes25;
+    ByteBoard bytes100;
     NaiveBoard naiveSoup;   // the soup
     NaiveBoard naiveBirths; // the soup after the birth sweep
     NaiveBoard naiveDeaths; // ... and the death sweep
@@ -104,10 +104,10 @@ struct References
     ByteMutation mutation100{99};
     StringCopy copy25;
     StringCopy copy100;
-    ChangedCellsPaint changedCells; // one step of bits100 at 10 px
+    ChangedCellsPaint changedCells; // one step from the soup of bits100, at 10 px
 };
 
-// One full step on each board agrees with both references, so all three compute the same
+// One full step on each board agrees with the step references, so all compute the same
 // generation: printed, never fatal.
 void checkAgreement(Boards &b)
 {
@@ -116,9 +116,12 @@ void checkAgreement(Boards &b)
         w.form.N2Click();
         BitBoard bits(soup, w.last());
         bits.step();
+        ByteBoard bytes(soup, w.last());
+        bytes.step();
         NaiveBoard naive(soup, w.last());
         naive.step();
         int bitDiffs = 0;
+        int byteDiffs = 0;
         int naiveDiffs = 0;
         int live = 0;
         for (int c = 1; c <= w.last(); ++c) {
@@ -127,13 +130,14 @@ void checkAgreement(Boards &b)
                 const bool alive = code == CellLive;
                 live += alive;
                 bitDiffs += alive != bits.nextAlive(c, r) || code == CellOther;
+                byteDiffs += alive != bytes.nextAlive(c, r);
                 naiveDiffs += w.grid.cell(c, r) != naive.cell(c, r);
             }
         }
         std::printf("check %s: one step from the soup leaves %d live cells; differing cells: "
-                    "bit reference %d, naive reference %d%s\n",
-                    what, live, bitDiffs, naiveDiffs,
-                    bitDiffs || naiveDiffs ? "  <-- MISMATCH" : "");
+                    "bit reference %d, byte reference %d, naive reference %d%s\n",
+                    what, live, bitDiffs, byteDiffs, naiveDiffs,
+                    bitDiffs || byteDiffs || naiveDiffs ? "  <-- MISMATCH" : "");
         start.restore(w.grid);
     };
     check("25x25", b.small, b.soup25, b.soup24);
@@ -142,6 +146,31 @@ void checkAgreement(Boards &b)
                 b.small.grid.viewport()->width(), b.small.grid.viewport()->height(),
                 b.large.grid.viewport()->width(), b.large.grid.viewport()->height(),
                 b.full.grid.viewport()->width(), b.full.grid.viewport()->height());
+    std::fflush(stdout);
+}
+
+// The paint reference draws exactly the cells that the program's step changes: once painted,
+// its image shows the program's next generation in every cell, and it drew no other cell.
+// Printed, never fatal.
+void checkPaintReference(Boards &b, ChangedCellsPaint &ref)
+{
+    b.soup100.restore(b.large.grid);
+    b.large.form.N2Click();
+    ref.paint();
+    int changed = 0;
+    int wrong = 0;
+    for (int c = 1; c <= 99; ++c) {
+        for (int r = 1; r <= 99; ++r) {
+            const bool alive = b.large.grid.store().code(c, r) == CellLive;
+            changed += alive != (b.soup100.code(c, r) == CellLive);
+            wrong += !(alive ? ref.showsLive(c, r) : ref.showsDead(c, r));
+        }
+    }
+    const bool mismatch = wrong || changed != ref.changedCells();
+    std::printf("check paint reference: the step changes %d cells, the reference draws %d; cells "
+                "shown wrong after its paint: %d%s\n",
+                changed, ref.changedCells(), wrong, mismatch ? "  <-- MISMATCH" : "");
+    b.soup100.restore(b.large.grid);
     std::fflush(stdout);
 }
 
@@ -219,19 +248,19 @@ void addStepRepaint(const std::string &name, Window &w, const GridState &start, 
 
 // The full step warm and with the caches evicted, beside the two step references.
 void addSteps(const std::string &size, Window &w, const GridState &start, BitBoard &bits,
-              ByteTableBoard &table)
+              ByteBoard &bytes)
 {
     for (bool cold : {false, true})
         bench::addStep(
             "step/" + size, cold, [&w] { return storeMemory(w.grid.store()); },
             [&w, &start] { start.restore(w.grid); }, [&w] { w.form.N2Click(); });
-    bench::addReferenceSteps(size, bits, table);
+    bench::addReferenceSteps(size, bits, bytes);
 }
 
 void registerAll(Boards &b, References &r)
 {
-    addSteps("25x25", b.small, b.soup25, r.bits25, r.table25);
-    addSteps("100x100", b.large, b.soup100, r.bits100, r.table100);
+    addSteps("25x25", b.small, b.soup25, r.bits25, r.bytes25);
+    addSteps("100x100", b.large, b.soup100, r.bits100, r.bytes100);
     add("ref/naive_step/100x100", [&](benchmark::State &s) {
         measure(
             s, [&] { r.naiveSoup.reset(); }, [&] { r.naiveSoup.step(); });
@@ -296,21 +325,21 @@ void printSummary(const bench::Summary &s)
     using bench::format;
     using bench::Summary;
     std::printf("\n## Summary: medians (and minima) of %d repetitions\n\n", bench::Repetitions);
+    std::printf("The step's ratios carry no target: the step is under 1 %% of F5 to frame. The "
+                "targets are on what a user sees.\n\n");
     s.header();
     for (const std::string size : {"25x25", "100x100"}) {
         for (const std::string cold : {"", "/cold"}) {
             const std::string what =
                 "full step " + size + (cold.empty() ? ", warm" : ", caches evicted");
             const std::string step = "step/" + size + cold;
-            s.ratioRow(what, step, "bit-parallel step", "ref/bit_step/" + size + cold,
-                       size == "100x100" ? std::optional<double>(10.0) : std::nullopt);
-            s.ratioRow(what, step, "byte-table step", "ref/byte_table_step/" + size + cold);
+            s.ratioRow(what, step, "SSE2 bit step", "ref/bit_step/" + size + cold);
+            s.ratioRow(what, step, "compare-based byte step", "ref/byte_step/" + size + cold);
         }
     }
     const auto naiveRatio = s.ratio("ref/naive_step/100x100", "step/100x100");
     s.row("naive QString sweeps 100×100", "ref/naive_step/100x100", "full step 100×100",
-          "step/100x100", "naive / step " + format("%.1f", naiveRatio), "≥ 5",
-          Summary::verdict(naiveRatio, naiveRatio >= 5.0));
+          "step/100x100", "naive / step " + format("%.1f", naiveRatio));
     for (const std::string phase : {"births", "deaths", "commit"}) {
         const std::string name = phase + "/100x100";
         const std::string ref = "ref/naive_" + phase + "/100x100";
@@ -406,8 +435,7 @@ int main(int argc, char **argv)
     checkAgreement(boards);
 
     References references(boards);
-    std::printf("changed-cells paint reference: %d cells\n",
-                references.changedCells.changedCells());
+    checkPaintReference(boards, references.changedCells);
     registerAll(boards, references);
 
     bench::Reporter reporter;

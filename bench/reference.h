@@ -33,8 +33,10 @@ private:
 // the program's rules (births decided in 1..last-1, deaths in 1..last, everything beyond dead),
 // leaving the current generation as it is; last is at most 126.
 
-// The floor: one bit per cell, a column of up to 128 rows in one 128-bit word, the neighbour
-// sums of a whole column in a few dozen word operations.
+// The floor: one bit per cell, a column of up to 128 rows in one 128-bit word. The step keeps
+// each column in an SSE2 register as two 64-bit lanes (rows 0..63, rows 64..127) and adds the
+// three columns' planes with whole-register logic, about thirty instructions a column; elsewhere
+// than x86-64 it runs the same logic on the 128-bit integers.
 class BitBoard
 {
 public:
@@ -63,17 +65,20 @@ private:
     }
 
     int m_last;
-    std::vector<Column> m_cur; // columns 0..last+1, then the next generation's
+    std::vector<Column> m_cur; // columns 0..last+1, 16-byte aligned as the type is
     std::vector<Column> m_next;
 };
 
-// One byte per cell, branch-free: the nine-cell sum of each cell from three column sums, and the
-// next state from a table indexed by that sum and the cell's state, masked where no birth may
-// happen.
-class ByteTableBoard
+// One byte per cell, compared rather than looked up: the nine-cell sum of each cell from three
+// column sums, then "3, or 4 and alive" with byte compares, masked where no birth may happen.
+// Every column is 128 bytes and every loop runs over all of them, so at -O3 the compiler turns
+// each into eight 16-byte vector passes (paddb, pcmpeqb, pand, por) with no scalar tail.
+class ByteBoard
 {
 public:
-    ByteTableBoard(const Soup &soup, int last);
+    static constexpr int Rows = 128;
+
+    ByteBoard(const Soup &soup, int last);
 
     void step();
     bool alive(int col, int row) const { return m_cur[index(col, row)] != 0; }
@@ -87,14 +92,19 @@ public:
     }
 
 private:
-    int index(int col, int row) const { return col * m_stride + row; }
+    // A guard of zero bytes before column 0 and after the last column, so that a column's sum
+    // may read one row beyond either end of it.
+    static constexpr int Guard = 16;
+    static std::size_t index(int col, int row)
+    {
+        return static_cast<std::size_t>(Guard + col * Rows + row);
+    }
 
     int m_last;
-    int m_stride;
-    std::vector<std::uint8_t> m_cur;
+    std::vector<std::uint8_t> m_cur; // columns 0..last+1, rows 0..127; 0 beyond 1..last
     std::vector<std::uint8_t> m_next;
-    std::vector<std::uint8_t> m_sums; // three columns of three-cell sums used in turn, the keys
-    std::vector<std::uint8_t> m_birthRows; // 1 in rows 1..last-1
+    std::vector<std::uint8_t> m_sums;      // three columns of three-cell sums used in turn
+    std::vector<std::uint8_t> m_birthRows; // 1 in rows 1..last-1; then a column of zeros
 };
 
 // The naive reference: the program's three sweeps with the marks "L" and "M", run over a plain

@@ -32,17 +32,54 @@ QString aboutText()
         lines << QString::fromUtf16(line);
     return lines.join(QLatin1Char('\n'));
 }
+
+// The About text. A font set while it is hidden reaches its document, which lays every line out
+// anew in it, only when it is shown: the window stays hidden from start-up until the About
+// command, and loading a font for it would be start-up work that nobody sees. font() is the
+// font set all along.
+class AboutMemo : public QPlainTextEdit
+{
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::FontChange && !isVisible()) {
+            m_fontPending = true;
+            QAbstractScrollArea::changeEvent(event);
+            return;
+        }
+        QPlainTextEdit::changeEvent(event);
+    }
+
+    void showEvent(QShowEvent *event) override
+    {
+        if (m_fontPending) {
+            m_fontPending = false;
+            QEvent fontChange(QEvent::FontChange);
+            QPlainTextEdit::changeEvent(&fontChange);
+        }
+        QPlainTextEdit::showEvent(event);
+    }
+
+private:
+    bool m_fontPending = false;
+};
 } // namespace
 
 TForm3::TForm3(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      Memo1(new QPlainTextEdit(this)), Button1(new QPushButton(this))
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("О программе"));
     setWindowIcon(QApplication::windowIcon());
     setFont(FontMetrics::captionFont(QStringLiteral("MS Sans Serif"), -11));
+    // Made once the window has its font, so that the memo's first layouts (of its empty document,
+    // then of its text) use that font, which the main window's buttons need anyway.
+    Memo1 = new AboutMemo(this);
+    Button1 = new QPushButton(this);
     Colors::fillBackground(this, QColor(Colors::clTeal));
     // Outer 459 x 269 at 200, 112: a 4-pixel frame and a 23-pixel caption around this.
     move(200, 112);

@@ -96,6 +96,16 @@ void TestCounterLabel::showsWhatQLabelShows_data()
     QTest::newRow("window inactive when preparing") << "42"
                                                     << "42"
                                                     << "inactive";
+    // A text of spaces (the box holds one after a clear) is painted as the frame alone.
+    QTest::newRow("one space, as after a clear") << "1"
+                                                 << " "
+                                                 << "";
+    QTest::newRow("empty text") << "1"
+                                << ""
+                                << "";
+    QTest::newRow("spaces, colour changed") << "1"
+                                            << "   "
+                                            << "palette";
     // The counter prepares with a label that is never shown, which paints in its active colours.
     QTest::newRow("window inactive, inactive colours differ") << "42"
                                                               << "42"

@@ -184,6 +184,8 @@ void TestHelp::memoSettings()
     // A line wider than the box wraps at a space instead of scrolling.
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
+    // The text is laid out and drawn in the memo's font, set while the window was hidden.
+    QCOMPARE(memo->document()->defaultFont(), memo->font());
     QStringList words;
     for (int i = 0; i < 20; ++i)
         words << QStringLiteral("эволюция%1").arg(i);

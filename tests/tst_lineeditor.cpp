@@ -65,6 +65,8 @@ private slots:
     void keysAsInALineEdit();
     void contextMenuAsInALineEdit();
     void longTextKeepsTheCaretInView();
+    void hiddenEditorScrollsWhenShown_data();
+    void hiddenEditorScrollsWhenShown();
     void editableTextForScreenReaders();
 };
 
@@ -233,6 +235,48 @@ void TestLineEditor::longTextKeepsTheCaretInView()
     QTest::keyClick(editor, Qt::Key_Delete);
     QCOMPARE(editor->text(), text.left(2));
     QCOMPARE(editor->positionAt(2), 0);
+}
+
+void TestLineEditor::hiddenEditorScrollsWhenShown_data()
+{
+    QTest::addColumn<bool>("shownBefore"); // shown at the end of the long text, then hidden
+    QTest::addColumn<int>("caret");        // put there while hidden; -1: left at the end
+    QTest::addColumn<int>("length");       // of the text set while hidden; 0: none set
+    QTest::newRow("long text set hidden, caret at its end") << false << -1 << 20000;
+    QTest::newRow("long text set hidden, caret in the middle") << false << 12345 << 20000;
+    QTest::newRow("long text set hidden, caret at its start") << false << 0 << 20000;
+    QTest::newRow("caret moved home while hidden") << true << 0 << 0;
+    QTest::newRow("made short while hidden") << true << -1 << 2;
+}
+
+// A hidden editor (a field of a dialog not yet opened) leaves the scrolling to its showing: once
+// shown, the caret is in view as if the text had been set while shown.
+void TestLineEditor::hiddenEditorScrollsWhenShown()
+{
+    QFETCH(bool, shownBefore);
+    QFETCH(int, caret);
+    QFETCH(int, length);
+    QWidget window;
+    auto *editor = new LineEditor(&window);
+    editor->setGeometry(0, 0, 64, 24);
+    QString digits;
+    for (int i = 0; i < 20000; ++i)
+        digits += QString::number(i % 10);
+    if (shownBefore) {
+        window.show();
+        editor->setText(digits);
+        window.hide();
+    }
+    if (length > 0)
+        editor->setText(digits.left(length));
+    if (caret >= 0)
+        editor->setCursorPosition(caret);
+    window.show();
+    const QRect shown = editor->cursorRect();
+    QVERIFY(editor->rect().contains(shown.center()) && shown.left() >= 0);
+    QCOMPARE(editor->positionAt(shown.center().x()), editor->cursorPosition());
+    if (editor->text().size() < 10)
+        QCOMPARE(editor->positionAt(2), 0);
 }
 
 // A screen reader reads the editor as editable text and edits it as typing does.

@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 CounterLabel::CounterLabel(QWidget *parent) : QLabel(parent)
 {
     // A zero timer fires once the event loop has nothing else to do: after the frame that the
@@ -43,9 +45,14 @@ CounterLabel::Look CounterLabel::look() const
 
 void CounterLabel::paintEvent(QPaintEvent *event)
 {
-    if (!m_ready.isNull() && text() == m_readyText && look() == m_readyLook) {
+    const QString shown = text();
+    if (!m_ready.isNull() && shown == m_readyText && look() == m_readyLook) {
         QPainter p(this);
         p.drawPixmap(0, 0, m_ready);
+    } else if (std::all_of(shown.begin(), shown.end(), [](QChar c) { return c == u' '; })) {
+        // Spaces leave no ink: the frame alone looks the same, and the first frame after start
+        // (the box holds one space then) needs neither the font nor a text layout.
+        QFrame::paintEvent(event);
     } else {
         QLabel::paintEvent(event);
     }

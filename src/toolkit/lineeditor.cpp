@@ -581,6 +581,15 @@ qreal LineEditor::widthOf(int from, int to) const
 // is left empty at the right.
 void LineEditor::ensureCursorVisible()
 {
+    if (!isVisible()) {
+        // Nothing is in view: the caret must not be left of the window, and the layouts that
+        // place it wait for the editor to be shown (QEvent::Show in event()).
+        if (m_scroll > m_cursor) {
+            m_scroll = m_cursor;
+            invalidateLayout();
+        }
+        return;
+    }
     const int size = clampedSize(m_text);
     const int width = std::max(1, contentsRect().width() - 2 * HorizontalMargin);
     int scroll = std::clamp(m_scroll, 0, size);
@@ -754,6 +763,9 @@ QSize LineEditor::minimumSizeHint() const
 bool LineEditor::event(QEvent *event)
 {
     switch (event->type()) {
+    case QEvent::Show:
+        ensureCursorVisible();
+        break;
     case QEvent::ShortcutOverride: {
         // The editing keys belong to the editor, not to the window's shortcuts.
         auto *key = static_cast<QKeyEvent *>(event);
