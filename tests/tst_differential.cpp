@@ -589,6 +589,9 @@ public:
     Driver(const Driver &) = delete;
     Driver &operator=(const Driver &) = delete;
 
+    // Whether the window became active when it was shown; a run on one that did not fails.
+    bool active() const { return m_active; }
+
     // The window in its start state: a new one, or the reused one with everything put back.
     TForm1 &start(bool fresh)
     {
@@ -603,8 +606,7 @@ public:
             // keeps one more focus connection per opening and every opening gets slower. Nothing
             // here looks at pixels, so nothing is painted.
             m_form->setUpdatesEnabled(false);
-            if (!showActive(*m_form))
-                qWarning("the main window did not become active");
+            m_active = showActive(*m_form);
         } else {
             StringGrid &grid = *m_form->StringGrid1;
             for (int c = 0; c < RefSize; ++c)
@@ -702,6 +704,7 @@ private:
     ParametersDialog m_parameters;
     ConfirmAnswers m_answers{QMessageBox::No};
     std::unique_ptr<TForm1> m_form;
+    bool m_active = false; // the window became active when it was shown
     std::vector<std::uint32_t> m_draws;
     std::size_t m_next = 0;
     std::vector<std::uint32_t> m_bounds;
@@ -854,6 +857,11 @@ Outcome run(Driver &driver, const std::vector<Command> &cmds, bool fresh)
     auto ref = std::make_unique<Reference>();
     TForm1 &form = driver.start(fresh);
     Outcome out;
+    if (!driver.active()) {
+        out.failedAt = -2;
+        out.why = QStringLiteral("the main window did not become active");
+        return out;
+    }
     out.why = difference(form, *ref, true);
     if (!out.why.isEmpty()) {
         out.failedAt = -2;
@@ -1155,6 +1163,8 @@ void TestDifferential::scripted()
     QFETCH(std::vector<Command>, commands);
     Driver driver;
     const Outcome outcome = run(driver, commands, true);
+    if (outcome.failedAt == -2)
+        QFAIL(qPrintable(QStringLiteral("in the start state: ") + outcome.why));
     if (outcome.failed())
         QFAIL(qPrintable(
             QStringLiteral("after command %1 of\n%2  %3")
