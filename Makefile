@@ -13,7 +13,7 @@ DESTDIR     ?=
 DEPS      := ./scripts/install-deps
 CONFIGURE := cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
 
-.PHONY: all build run test install bench asan-test soak fuzz package check-package icons clean
+.PHONY: all build run test install bench asan-test soak fuzz lint package check-package icons clean
 
 all: build
 
@@ -87,6 +87,16 @@ fuzz:
 			$(FUZZ_DIR)/fuzz/work-corpus/$$f fuzz/regressions/$$f fuzz/corpus/$$f; \
 	done
 	cd $(FUZZ_DIR) && ctest --output-on-failure -L fuzz
+
+# The tree's hygiene (scripts/lint): the build with warnings as errors, clang-format over every
+# C++ source, clang-tidy (.clang-tidy) over the build's sources and, once `make fuzz` has
+# configured its build, over the fuzz harnesses. Leaves LIFE_WERROR on in $(BUILD_DIR).
+lint:
+	$(DEPS) run test bench lint
+	$(CONFIGURE) -DBUILD_TESTING=ON -DLIFE_WERROR=ON
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks
+	JOBS=$(JOBS) ./scripts/lint $(BUILD_DIR) $(FUZZ_DIR)
 
 # The Debian package, from a Release build with Debian's hardening flags, written to
 # $(BUILD_DIR)/life_<version>_<arch>.deb.

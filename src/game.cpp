@@ -122,23 +122,23 @@ void TForm1::buildToolStrip(QWidget *central)
         QPushButton **button;
         const char *name;
         int left;
+        bool big;
         QString caption;
         QString hint;
-        bool big;
         void (TForm1::*handler)();
     };
     const ButtonLayout buttons[] = {
-        {&Button1, "Button1", 71, QStringLiteral("Р"), QStringLiteral("Рождение"), false,
+        {&Button1, "Button1", 71, false, QStringLiteral("Р"), QStringLiteral("Рождение"),
          &TForm1::Button1Click},
-        {&Button2, "Button2", 105, QStringLiteral("С"), QStringLiteral("Смерть"), false,
+        {&Button2, "Button2", 105, false, QStringLiteral("С"), QStringLiteral("Смерть"),
          &TForm1::Button2Click},
-        {&Button3, "Button3", 139, QStringLiteral("П"), QStringLiteral("Пересчет"), false,
+        {&Button3, "Button3", 139, false, QStringLiteral("П"), QStringLiteral("Пересчет"),
          &TForm1::Button3Click},
-        {&Button4, "Button4", 179, QStringLiteral("+"), QStringLiteral("Увеличить"), true,
+        {&Button4, "Button4", 179, true, QStringLiteral("+"), QStringLiteral("Увеличить"),
          &TForm1::Button4Click},
-        {&Button5, "Button5", 211, QStringLiteral("-"), QStringLiteral("Уменьшить"), true,
+        {&Button5, "Button5", 211, true, QStringLiteral("-"), QStringLiteral("Уменьшить"),
          &TForm1::Button5Click},
-        {&Button6, "Button6", 250, QStringLiteral("*"), QStringLiteral("Мутация"), true,
+        {&Button6, "Button6", 250, true, QStringLiteral("*"), QStringLiteral("Мутация"),
          &TForm1::Button6Click},
     };
     for (const ButtonLayout &b : buttons) {

@@ -209,7 +209,7 @@ void TestCellStore::moveKeepsCodes()
     const int step = from < to ? -1 : 1; // where the line at `to` went
     for (int i = 0; i < others.size(); ++i) {
         const QPoint p = at(to, others[i]);
-        const QString text = texts[i % texts.size()];
+        const QString &text = texts[i % texts.size()];
         QCOMPARE(store.text(p.x(), p.y()), text);
         QCOMPARE(store.code(p.x(), p.y()), cellCode(text));
         const QPoint q = at(to + step, others[i]);

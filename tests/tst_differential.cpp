@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -316,9 +317,10 @@ struct Command
     int from = 0, to = 0;             // moves
     std::vector<std::uint32_t> draws; // mutation: raw draws, each taken mod the bound asked
     bool yes = false;                 // memory clear
-    std::optional<QString> fields[3]; // parameters: the texts set, or none to keep the old
-    std::vector<CellWrite> writes;    // one or a burst of cell writes
-    std::int32_t moveCount = 0;       // set the move counter (reaches the wrap quickly)
+    std::array<std::optional<QString>, 3>
+        fields;                    // parameters: the texts set, or none to keep the old
+    std::vector<CellWrite> writes; // one or a burst of cell writes
+    std::int32_t moveCount = 0;    // set the move counter (reaches the wrap quickly)
 };
 
 QString quoted(const QString &text)
