@@ -7,6 +7,7 @@
 #include "toolkit/buttonkeys.h"
 #include "toolkit/confirm.h"
 #include "toolkit/graphics.h"
+#include "toolkit/iconname.h"
 #include "toolkit/menubarkeys.h"
 #include "toolkit/modal.h"
 #include "toolkit/placement.h"
@@ -43,6 +44,8 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), m_seedSource(&Random::tim
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Жизнь"));
+    // Where a panel shows a window by its icon name, it shows the application's name.
+    setIconName(this, QStringLiteral("Life"));
     setFont(FontMetrics::captionFont(QStringLiteral("MS Sans Serif"), -11));
     Colors::fillBackground(this, QColor(Colors::clTeal));
 
