@@ -116,11 +116,19 @@ public:
         for (int c = 1; c <= lastCol; ++c) {
             Column &k = m_columns[static_cast<std::size_t>(c)];
             const RowBits others = texts ? k.other() : 0;
+#ifndef QT_NO_DEBUG
+            const Column before = k;
+#endif
             const RowBits changed = update(c, k);
             // Cells that held a text that is no code and now hold a code: the text goes.
             if (others)
                 forEachRow(others & ~k.other(), [&](int r) { m_texts.remove(key(c, r)); });
             Q_ASSERT(!k.clashes());
+#ifndef QT_NO_DEBUG
+            // The record holds exactly the cells whose code changed.
+            Q_ASSERT(changed == ((before.live ^ k.live) | (before.empty ^ k.empty) |
+                                 (before.birth ^ k.birth) | (before.death ^ k.death)));
+#endif
             if (!changed)
                 continue;
             m_changes.addRows(c, changed);
