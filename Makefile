@@ -12,21 +12,23 @@ DESTDIR     ?=
 
 DEPS      := ./scripts/install-deps
 CONFIGURE := cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
+# What running needs, and nothing of the tests and benchmarks: no notes about their packages.
+PROGRAM_ONLY := -DBUILD_TESTING=OFF -DLIFE_BUILD_BENCH=OFF
 
-.PHONY: all build run test install bench asan-test soak fuzz package check-package icons orca-check clean
+.PHONY: all build run test install bench asan-test soak fuzz lint package check-package icons orca-check clean
 
 all: build
 
-# The program, its manual page and the tests.
+# The program and its manual page.
 build:
 	$(DEPS) run
-	$(CONFIGURE)
+	$(CONFIGURE) $(PROGRAM_ONLY)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 # The program alone.
 run:
 	$(DEPS) run
-	$(CONFIGURE)
+	$(CONFIGURE) $(PROGRAM_ONLY)
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target life
 	./$(BUILD_DIR)/src/life
 
@@ -45,7 +47,7 @@ install:
 
 bench:
 	$(DEPS) run bench
-	$(CONFIGURE)
+	$(CONFIGURE) -DLIFE_BUILD_BENCH=ON
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks
 	./$(BUILD_DIR)/bench/engine_bench
 	./$(BUILD_DIR)/bench/life_bench
@@ -56,8 +58,8 @@ bench:
 # Long run, not part of `make test`: the differential test with 100,000 random sequences, then
 # the soak benchmark (fails when the resident memory grows by 1 MiB or more).
 soak:
-	$(DEPS) run
-	$(CONFIGURE)
+	$(DEPS) run test bench
+	$(CONFIGURE) -DBUILD_TESTING=ON -DLIFE_BUILD_BENCH=ON
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target tst_differential life_soak
 	cd $(BUILD_DIR)/tests && runtime=$$(mktemp -d) && \
 		QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$$runtime QTEST_FUNCTION_TIMEOUT=86400000 \
@@ -87,6 +89,16 @@ fuzz:
 			$(FUZZ_DIR)/fuzz/work-corpus/$$f fuzz/regressions/$$f fuzz/corpus/$$f; \
 	done
 	cd $(FUZZ_DIR) && ctest --output-on-failure -L fuzz
+
+# The tree's hygiene (scripts/lint): the build with warnings as errors, clang-format over every
+# C++ source, clang-tidy (.clang-tidy) over the build's sources and, once `make fuzz` has
+# configured its build, over the fuzz harnesses. Leaves LIFE_WERROR on in $(BUILD_DIR).
+lint:
+	$(DEPS) run test bench lint
+	$(CONFIGURE) -DBUILD_TESTING=ON -DLIFE_BUILD_BENCH=ON -DLIFE_WERROR=ON
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks
+	JOBS=$(JOBS) ./scripts/lint $(BUILD_DIR) $(FUZZ_DIR)
 
 # The Debian package, from a Release build with Debian's hardening flags, written to
 # $(BUILD_DIR)/life_<version>_<arch>.deb.

@@ -44,7 +44,7 @@ std::optional<qint32> referenceWholeNumber(const QString &text)
             return c - u'A' + 10;
         return -1;
     };
-    const auto significant = [](std::u16string digits) {
+    const auto significant = [](const std::u16string &digits) {
         const std::size_t nz = digits.find_first_not_of(u'0');
         return nz == std::u16string::npos ? std::u16string() : digits.substr(nz);
     };

@@ -1,8 +1,8 @@
 // Fuzzes the board grid as the user and the program drive it: keys, clicks and header drags on a
 // shown grid, mixed with cell writes, moves, extent and size changes. A shadow of the stored
 // texts follows every operation whose effect is known; after each one the grid must hold exactly
-// the shadow's texts, keep its current cell on a playing cell inside the extent and show the
-// current cell's text in an open editor.
+// the shadow's texts, keep its current cell on a playing cell inside the extent, show the
+// current cell's text in an open editor and keep every invariant of its cell store.
 //
 // Input: a setup byte pair (window size), then operations until the input ends.
 
@@ -140,6 +140,9 @@ struct Harness
 
     void check(bool full) const
     {
+        QString broken;
+        if (!grid->store().checkInvariants(&broken))
+            fail("the cell store broke an invariant", broken.toUtf8());
         const int cols = grid->ColCount();
         const int rows = grid->RowCount();
         const int col = grid->currentCol();

@@ -7,6 +7,7 @@
 #include "toolkit/buttonkeys.h"
 #include "toolkit/confirm.h"
 #include "toolkit/graphics.h"
+#include "toolkit/iconname.h"
 #include "toolkit/menubarkeys.h"
 #include "toolkit/modal.h"
 #include "toolkit/placement.h"
@@ -43,6 +44,8 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), m_seedSource(&Random::tim
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Жизнь"));
+    // Where a panel shows a window by its icon name, it shows the application's name.
+    setIconName(this, QStringLiteral("Life"));
     setFont(FontMetrics::captionFont(QStringLiteral("MS Sans Serif"), -11));
     Colors::fillBackground(this, QColor(Colors::clTeal));
 
@@ -124,23 +127,23 @@ void TForm1::buildToolStrip(QWidget *central)
         QPushButton **button;
         const char *name;
         int left;
+        bool big;
         QString caption;
         QString hint;
-        bool big;
         void (TForm1::*handler)();
     };
     const ButtonLayout buttons[] = {
-        {&Button1, "Button1", 71, QStringLiteral("Р"), QStringLiteral("Рождение"), false,
+        {&Button1, "Button1", 71, false, QStringLiteral("Р"), QStringLiteral("Рождение"),
          &TForm1::Button1Click},
-        {&Button2, "Button2", 105, QStringLiteral("С"), QStringLiteral("Смерть"), false,
+        {&Button2, "Button2", 105, false, QStringLiteral("С"), QStringLiteral("Смерть"),
          &TForm1::Button2Click},
-        {&Button3, "Button3", 139, QStringLiteral("П"), QStringLiteral("Пересчет"), false,
+        {&Button3, "Button3", 139, false, QStringLiteral("П"), QStringLiteral("Пересчет"),
          &TForm1::Button3Click},
-        {&Button4, "Button4", 179, QStringLiteral("+"), QStringLiteral("Увеличить"), true,
+        {&Button4, "Button4", 179, true, QStringLiteral("+"), QStringLiteral("Увеличить"),
          &TForm1::Button4Click},
-        {&Button5, "Button5", 211, QStringLiteral("-"), QStringLiteral("Уменьшить"), true,
+        {&Button5, "Button5", 211, true, QStringLiteral("-"), QStringLiteral("Уменьшить"),
          &TForm1::Button5Click},
-        {&Button6, "Button6", 250, QStringLiteral("*"), QStringLiteral("Мутация"), true,
+        {&Button6, "Button6", 250, true, QStringLiteral("*"), QStringLiteral("Мутация"),
          &TForm1::Button6Click},
     };
     for (const ButtonLayout &b : buttons) {

@@ -10,6 +10,13 @@
 #include <cstdint>
 #include <random>
 
+// Fails the test with the store's broken invariant, if any.
+#define VERIFY_INVARIANTS(store)                                                                   \
+    do {                                                                                           \
+        QString broken;                                                                            \
+        QVERIFY2((store).checkInvariants(&broken), qPrintable(broken));                            \
+    } while (false)
+
 namespace {
 // Cells 0..Span-1 in both directions are written and compared: beyond bounds of 127 and past
 // the dense part of the store.
@@ -245,8 +252,11 @@ void TestBoard::sameAsSweeps()
         fill.fill(board, density);
         Random again(std::uint32_t(lastCol * 1000 + lastRow + density));
         again.fill(sweeps, density);
+        VERIFY_INVARIANTS(board);
         runBoard(board, op, std::int8_t(lastCol), std::int8_t(lastRow));
+        VERIFY_INVARIANTS(board);
         runSweeps(sweeps, op, lastCol, lastRow);
+        VERIFY_INVARIANTS(sweeps);
         const QString why = difference(board, sweeps);
         if (!why.isEmpty())
             QFAIL(qPrintable(QStringLiteral("%1% live: %2").arg(density).arg(why)));
@@ -277,6 +287,7 @@ void TestBoard::randomSequences()
                         .arg(lastCol)
                         .arg(lastRow);
             runBoard(board, op, lastCol, lastRow);
+            VERIFY_INVARIANTS(board);
             runSweeps(sweeps, op, lastCol, lastRow);
             // Between routines the user rewrites a few cells: what a routine left in the store
             // must read back the same afterwards (an empty text must not bring back an old one).
@@ -287,6 +298,7 @@ void TestBoard::randomSequences()
                 const int r = rng.pick(0, Span - 1);
                 const QString &t = texts[rng.pick(0, 3)];
                 board.setText(c, r, t);
+                VERIFY_INVARIANTS(board);
                 sweeps.setText(c, r, t);
             }
             const QString why = difference(board, sweeps);
@@ -313,6 +325,7 @@ void TestBoard::changesAreTheChangedCells()
             ++reports;
         });
         runBoard(store, op, 99, 99);
+        VERIFY_INVARIANTS(store);
         QCOMPARE(reports, 1);
         QRect changed;
         for (int c = 0; c < Span; ++c) {

@@ -9,6 +9,13 @@
 
 #include <vector>
 
+// Fails the test with the broken invariant, if any.
+#define VERIFY_INVARIANTS(store)                                                                   \
+    do {                                                                                           \
+        QString broken;                                                                            \
+        QVERIFY2((store).checkInvariants(&broken), qPrintable(broken));                            \
+    } while (false)
+
 namespace {
 // Cells on both sides of the dense part's edge and far beyond it.
 const QList<QPoint> Places = {{4, 4}, {127, 127}, {128, 3}, {3, 128}, {5000, 70000}};
@@ -59,10 +66,12 @@ void TestCellStore::codes()
     CellStore store;
     for (const QPoint &at : Places) {
         store.setText(at.x(), at.y(), text);
+        VERIFY_INVARIANTS(store);
         QCOMPARE(int(store.code(at.x(), at.y())), code);
         QCOMPARE(store.text(at.x(), at.y()), text);
         if (code != CellOther) {
             store.setCode(at.x() + 1, at.y(), CellCode(code));
+            VERIFY_INVARIANTS(store);
             QCOMPARE(store.text(at.x() + 1, at.y()), text);
         }
     }
@@ -75,15 +84,21 @@ void TestCellStore::codeOverOtherTextAndBack()
         const int c = at.x();
         const int r = at.y();
         store.setText(c, r, QStringLiteral("abc"));
+        VERIFY_INVARIANTS(store);
         store.setCode(c, r, CellLive);
+        VERIFY_INVARIANTS(store);
         QCOMPARE(store.text(c, r), QStringLiteral("X"));
         store.setText(c, r, QString());
+        VERIFY_INVARIANTS(store);
         QCOMPARE(store.code(c, r), CellOther);
         QCOMPARE(store.text(c, r), QString());
         store.setText(c, r, QStringLiteral("abc"));
+        VERIFY_INVARIANTS(store);
         QCOMPARE(store.text(c, r), QStringLiteral("abc"));
         store.setCode(c, r, CellDeath);
+        VERIFY_INVARIANTS(store);
         store.setCode(c, r, CellOther); // the empty text
+        VERIFY_INVARIANTS(store);
         QCOMPARE(store.text(c, r), QString());
         QCOMPARE(store.code(c, r), CellOther);
     }
@@ -96,8 +111,11 @@ void TestCellStore::changesAreReported()
     store.setChangeHandler([&](const QRect &cells) { report.rects.push_back(cells); });
 
     store.setText(3, 4, QStringLiteral("X"));
+    VERIFY_INVARIANTS(store);
     store.setCode(3, 5, CellBirth);
+    VERIFY_INVARIANTS(store);
     store.setText(200, 7, QStringLiteral("far"));
+    VERIFY_INVARIANTS(store);
     QCOMPARE(report.rects.size(), std::size_t(3));
     QCOMPARE(report.rects[0], QRect(3, 4, 1, 1));
     QCOMPARE(report.rects[2], QRect(200, 7, 1, 1));
@@ -107,22 +125,32 @@ void TestCellStore::changesAreReported()
 
     // Writing what a cell holds, or a negative index, changes nothing and reports nothing.
     store.clearChanges();
+    VERIFY_INVARIANTS(store);
     report.rects.clear();
     store.setText(3, 4, QStringLiteral("X"));
+    VERIFY_INVARIANTS(store);
     store.setCode(3, 4, CellLive);
+    VERIFY_INVARIANTS(store);
     store.setText(200, 7, QStringLiteral("far"));
+    VERIFY_INVARIANTS(store);
     store.setText(9, 9, QString());
+    VERIFY_INVARIANTS(store);
     store.setText(-1, 2, QStringLiteral("X"));
+    VERIFY_INVARIANTS(store);
     store.setCode(2, -1, CellLive);
+    VERIFY_INVARIANTS(store);
     QVERIFY(report.rects.empty());
     QVERIFY(store.changes().isEmpty());
     QVERIFY(store.changes().rows(3) == 0);
 
     // The largest indexes are stored and reported like any other.
     store.clearChanges();
+    VERIFY_INVARIANTS(store);
     report.rects.clear();
     store.setText(INT_MAX, 0, QStringLiteral("X"));
+    VERIFY_INVARIANTS(store);
     store.setText(0, INT_MAX, QStringLiteral("y"));
+    VERIFY_INVARIANTS(store);
     QCOMPARE(store.text(INT_MAX, 0), QStringLiteral("X"));
     QCOMPARE(store.code(INT_MAX, 0), CellLive);
     QCOMPARE(report.rects.size(), std::size_t(2));
@@ -133,8 +161,11 @@ void TestCellStore::changesAreReported()
 
     // Another text that is no code is a change, and so is its removal.
     store.setText(6, 6, QStringLiteral("a"));
+    VERIFY_INVARIANTS(store);
     store.setText(6, 6, QStringLiteral("b"));
+    VERIFY_INVARIANTS(store);
     store.setText(6, 6, QString());
+    VERIFY_INVARIANTS(store);
     QCOMPARE(report.rects.size(), std::size_t(3));
 }
 
@@ -165,17 +196,20 @@ void TestCellStore::moveKeepsCodes()
     for (int i = 0; i < others.size(); ++i) {
         const QPoint p = at(from, others[i]);
         store.setText(p.x(), p.y(), texts[i % texts.size()]);
+        VERIFY_INVARIANTS(store);
         const QPoint q = at(to, others[i]);
         store.setText(q.x(), q.y(), QStringLiteral("was at %1").arg(to));
+        VERIFY_INVARIANTS(store);
     }
     if (rows)
         store.moveRow(from, to);
     else
         store.moveColumn(from, to);
+    VERIFY_INVARIANTS(store);
     const int step = from < to ? -1 : 1; // where the line at `to` went
     for (int i = 0; i < others.size(); ++i) {
         const QPoint p = at(to, others[i]);
-        const QString text = texts[i % texts.size()];
+        const QString &text = texts[i % texts.size()];
         QCOMPARE(store.text(p.x(), p.y()), text);
         QCOMPARE(store.code(p.x(), p.y()), cellCode(text));
         const QPoint q = at(to + step, others[i]);

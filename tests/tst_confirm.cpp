@@ -91,7 +91,7 @@ void TestConfirm::appearance()
         text = box->text();
         icon = box->icon();
         modal = box->isModal();
-        buttonCount = box->buttons().size();
+        buttonCount = int(box->buttons().size());
         QAbstractButton *yes = box->button(QMessageBox::Yes);
         QAbstractButton *no = box->button(QMessageBox::No);
         if (!yes || !no)

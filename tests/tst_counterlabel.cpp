@@ -37,8 +37,7 @@ struct Pair
         counter->setGeometry(5, 7, 52, 25);
         plain->setGeometry(150, 7, 52, 25);
         window.resize(260, 40);
-        if (!showActive(window))
-            qWarning("the window did not become active");
+        ready = showActive(window);
     }
 
     QImage onScreen() const
@@ -59,6 +58,7 @@ struct Pair
     bool settle() { return paints.settle(); }
 
     PaintCounter paints{counter};
+    bool ready = false; // the window became active
 };
 } // namespace
 
@@ -118,6 +118,7 @@ void TestCounterLabel::showsWhatQLabelShows()
     QFETCH(QString, shown);
     QFETCH(QString, between);
     Pair p;
+    QVERIFY(p.ready);
     if (between == "groups") {
         for (QLabel *l : {static_cast<QLabel *>(p.counter), p.plain}) {
             QPalette pal = l->palette();

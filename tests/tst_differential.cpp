@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -316,9 +317,10 @@ struct Command
     int from = 0, to = 0;             // moves
     std::vector<std::uint32_t> draws; // mutation: raw draws, each taken mod the bound asked
     bool yes = false;                 // memory clear
-    std::optional<QString> fields[3]; // parameters: the texts set, or none to keep the old
-    std::vector<CellWrite> writes;    // one or a burst of cell writes
-    std::int32_t moveCount = 0;       // set the move counter (reaches the wrap quickly)
+    std::array<std::optional<QString>, 3>
+        fields;                    // parameters: the texts set, or none to keep the old
+    std::vector<CellWrite> writes; // one or a burst of cell writes
+    std::int32_t moveCount = 0;    // set the move counter (reaches the wrap quickly)
 };
 
 QString quoted(const QString &text)
@@ -589,6 +591,9 @@ public:
     Driver(const Driver &) = delete;
     Driver &operator=(const Driver &) = delete;
 
+    // Whether the window became active when it was shown; a run on one that did not fails.
+    bool active() const { return m_active; }
+
     // The window in its start state: a new one, or the reused one with everything put back.
     TForm1 &start(bool fresh)
     {
@@ -603,8 +608,7 @@ public:
             // keeps one more focus connection per opening and every opening gets slower. Nothing
             // here looks at pixels, so nothing is painted.
             m_form->setUpdatesEnabled(false);
-            if (!showActive(*m_form))
-                qWarning("the main window did not become active");
+            m_active = showActive(*m_form);
         } else {
             StringGrid &grid = *m_form->StringGrid1;
             for (int c = 0; c < RefSize; ++c)
@@ -702,6 +706,7 @@ private:
     ParametersDialog m_parameters;
     ConfirmAnswers m_answers{QMessageBox::No};
     std::unique_ptr<TForm1> m_form;
+    bool m_active = false; // the window became active when it was shown
     std::vector<std::uint32_t> m_draws;
     std::size_t m_next = 0;
     std::vector<std::uint32_t> m_bounds;
@@ -854,6 +859,11 @@ Outcome run(Driver &driver, const std::vector<Command> &cmds, bool fresh)
     auto ref = std::make_unique<Reference>();
     TForm1 &form = driver.start(fresh);
     Outcome out;
+    if (!driver.active()) {
+        out.failedAt = -2;
+        out.why = QStringLiteral("the main window did not become active");
+        return out;
+    }
     out.why = difference(form, *ref, true);
     if (!out.why.isEmpty()) {
         out.failedAt = -2;
@@ -1155,6 +1165,8 @@ void TestDifferential::scripted()
     QFETCH(std::vector<Command>, commands);
     Driver driver;
     const Outcome outcome = run(driver, commands, true);
+    if (outcome.failedAt == -2)
+        QFAIL(qPrintable(QStringLiteral("in the start state: ") + outcome.why));
     if (outcome.failed())
         QFAIL(qPrintable(
             QStringLiteral("after command %1 of\n%2  %3")

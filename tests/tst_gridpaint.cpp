@@ -24,12 +24,12 @@ struct Game
     TForm1 form;
     StringGrid &grid = *form.StringGrid1;
     PaintCounter paints{grid.viewport()};
+    bool ready = false; // the window became active
 
     Game()
     {
         form.setMutationSeedSource([n = 0u]() mutable { return (n++) * 2654435761u; });
-        if (!showActive(form))
-            qWarning("the main window did not become active");
+        ready = showActive(form);
         grid.setColCount(100);
         grid.setRowCount(100);
         form.LastCol = form.LastRow = 99;
@@ -55,9 +55,14 @@ QImage onScreen(const StringGrid &grid)
         .convertToFormat(QImage::Format_RGB32);
 }
 
+// The viewport painted whole, into an image of the window's size with the viewport at its place
+// in the window, as the backing store has it: a dotted line that runs out of the viewport then
+// keeps its dot phase, which it would not if the viewport were an image of its own.
 QImage repaintedWhole(const StringGrid &grid)
 {
-    return grid.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QWidget *window = grid.window();
+    const QRect viewport(grid.viewport()->mapTo(window, QPoint()), grid.viewport()->size());
+    return window->grab().toImage().copy(viewport).convertToFormat(QImage::Format_RGB32);
 }
 
 // Where the two images first differ, for the failure message.
@@ -96,11 +101,11 @@ void TestGridPaint::screenIsWholeRepaint_data()
 {
     QTest::addColumn<QString>("actions");
     // s step, b births, d deaths, c commit, m mutation, + and - zoom, > scroll right, v scroll
-    // down, w wider window, n narrower window, e type X into the current cell (its editor
-    // stays open), f focus to a button (the current cell is drawn highlighted), h text in a
-    // header cell, t write other texts into the board, x toggle the current cell between "X"
-    // and " "; actions in brackets run together, before
-    // the paint system runs
+    // down, w wider window, n narrower window, e type X into the current cell (its editor stays
+    // open), f focus to a button (the current cell is drawn highlighted), k the window's bottom
+    // edge cuts the framed current cell in half, h text in a header cell, t write other texts
+    // into the board, x toggle the current cell between "X" and " "; actions in brackets run
+    // together, before the paint system runs
     QTest::newRow("steps") << "sss";
     QTest::newRow("phase marks") << "bdcbbd";
     QTest::newRow("marks then steps") << "bdsbs";
@@ -119,12 +124,14 @@ void TestGridPaint::screenIsWholeRepaint_data()
     QTest::newRow("scroll before the step's paint") << "(s>)(dv)";
     QTest::newRow("resize before the step's paint") << "(sw)(mn)";
     QTest::newRow("editor opens before the step's paint") << "(se)(fs)";
+    QTest::newRow("framed current cell cut by the viewport's edge") << "ksk";
 }
 
 void TestGridPaint::screenIsWholeRepaint()
 {
     QFETCH(QString, actions);
     Game g;
+    QVERIFY(g.ready);
     QVERIFY(g.paints.settle());
     QVERIFY(onScreen(g.grid) == repaintedWhole(g.grid));
     int step = 0;
@@ -180,6 +187,15 @@ void TestGridPaint::screenIsWholeRepaint()
         case 'f':
             g.form.Button1->setFocus();
             break;
+        case 'k': {
+            // The window shrinks until its bottom edge halves the current cell.
+            g.grid.setFocus();
+            g.grid.setCurrentCell(g.grid.leftCol() + 2, g.grid.topRow() + 3);
+            const QRect cell = g.grid.cellRect(g.grid.currentCol(), g.grid.currentRow());
+            const int cut = g.grid.viewport()->height() - (cell.top() + cell.height() / 2);
+            g.form.resize(g.form.size() - QSize(0, cut));
+            break;
+        }
         case 'x': {
             const int c = g.grid.currentCol();
             const int r = g.grid.currentRow();
@@ -215,6 +231,7 @@ void TestGridPaint::screenIsWholeRepaint()
 void TestGridPaint::unchangedCellsAreNotRepainted()
 {
     Game g;
+    QVERIFY(g.ready);
     g.form.N8Click();
     // A block, still, in the middle of twelve blinkers around it: 48 changed cells, more than
     // are handed over one by one, so their bounding rectangle covers the block.
@@ -263,6 +280,7 @@ struct Fixture
     QWidget window;
     QPushButton *above = new QPushButton(QStringLiteral("above"), &window);
     StringGrid *grid = new StringGrid(&window);
+    bool ready = false; // the window became active
 
     Fixture()
     {
@@ -277,8 +295,7 @@ struct Fixture
         box->addWidget(grid);
         box->addStretch();
         window.resize(400, 320);
-        if (!showActive(window))
-            qWarning("the window did not become active");
+        ready = showActive(window);
     }
 
     // More changed cells than are handed over one by one, so that the area handed over is
@@ -307,6 +324,7 @@ void TestGridPaint::placementChangesBeforePaint()
 {
     QFETCH(QString, change);
     Fixture f;
+    QVERIFY(f.ready);
     PaintCounter paints(f.grid->viewport());
     f.writeRing(QStringLiteral("X"));
     QVERIFY(paints.settle());

@@ -231,7 +231,7 @@ void TestLineEditor::longTextKeepsTheCaretInView()
     QVERIFY(editor->characterRect(12376).left() >= editor->cursorRect().left());
     QVERIFY(!editor->characterRect(12376).isEmpty());
     // A text made shorter than the editor from far along shows from its start.
-    editor->setSelection(2, editor->text().size());
+    editor->setSelection(2, int(editor->text().size()));
     QTest::keyClick(editor, Qt::Key_Delete);
     QCOMPARE(editor->text(), text.left(2));
     QCOMPARE(editor->positionAt(2), 0);

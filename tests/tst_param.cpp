@@ -184,7 +184,7 @@ void TestParam::tabOrder()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), order.at(i % order.size()));
     }
-    for (int i = order.size() - 1; i >= 0; --i) {
+    for (int i = int(order.size()) - 1; i >= 0; --i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
         QCOMPARE(QApplication::focusWidget(), order.at(i));
     }

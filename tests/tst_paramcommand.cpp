@@ -18,12 +18,12 @@ struct Program
     ParametersDialog installed;
     TForm2 *dialog = &installed.dialog;
     StringGrid &grid = *form->StringGrid1;
+    bool ready = false; // the main window became active
 
     Program()
     {
         Form1 = form.get();
-        if (!showActive(*form))
-            qFatal("main window not activated");
+        ready = showActive(*form);
     }
     ~Program() { Form1 = nullptr; }
 
@@ -104,6 +104,7 @@ void TestParamCommand::applies()
     QFETCH(int, rows);
     QFETCH(int, rate);
     Program p;
+    QVERIFY(p.ready);
     QVERIFY(p.parameters(x, y, z, closeBox ? ParametersClose::CloseBox : ParametersClose::Ok));
     QCOMPARE(p.grid.ColCount(), cols);
     QCOMPARE(p.grid.RowCount(), rows);
@@ -119,6 +120,7 @@ void TestParamCommand::applies()
 void TestParamCommand::shrinkAndGrowKeepTexts()
 {
     Program p;
+    QVERIFY(p.ready);
     p.form->N2Click();
     p.grid.setCell(20, 20, QStringLiteral("X"));
     p.grid.setCell(24, 3, QStringLiteral("abc"));
@@ -147,6 +149,7 @@ void TestParamCommand::shrinkAndGrowKeepTexts()
 void TestParamCommand::growingShowsUnwrittenCells()
 {
     Program p;
+    QVERIFY(p.ready);
     QVERIFY(p.parameters(QStringLiteral("40"), QStringLiteral("40"), QStringLiteral("7")));
     QCOMPARE(p.grid.cell(25, 25), QStringLiteral(" ")); // reached by the start-up clear
     QCOMPARE(p.grid.cell(25, 26), QString());
@@ -167,6 +170,7 @@ void TestParamCommand::growingShowsUnwrittenCells()
 void TestParamCommand::nothingElseChanges()
 {
     Program p;
+    QVERIFY(p.ready);
     p.grid.setCell(3, 3, QStringLiteral("M"));
     p.form->N2Click();
     p.form->Button4Click();

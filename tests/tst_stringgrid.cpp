@@ -563,7 +563,8 @@ void TestStringGrid::glyphCacheFollowsTheBoard()
         paintAll();
     }
     const QImage image = f.grid->viewport()->grab(f.grid->cellRect(3, 4)).toImage();
-    const qsizetype perEntry = image.sizeInBytes() + 2 * 20 * qsizetype(sizeof(QChar)) + 64;
+    const qsizetype perEntry =
+        image.sizeInBytes() + qsizetype(2 * 20) * qsizetype(sizeof(QChar)) + 64;
     StringGrid::GlyphCacheUse use = f.grid->glyphCacheUse();
     QCOMPARE(use.entries, 201);
     QVERIFY2(use.bytes <= use.entries * perEntry, qPrintable(QString::number(use.bytes)));

@@ -131,6 +131,12 @@ private:
     void waitForNewWindow(const QString &title, const std::vector<xcb_window_t> &known,
                           xcb_window_t *found);
     std::vector<xcb_window_t> programWindows();
+    void collectProgramWindows(xcb_window_t parent, int depth, std::vector<xcb_window_t> &windows);
+    bool isProgramWindow(xcb_window_t window);
+    // Starts openbox on the display and waits until it manages windows.
+    void startWindowManager(const QString &openbox);
+    // The window's frame on the screen, as the window manager reports it (_NET_FRAME_EXTENTS).
+    QRect frameRect(xcb_window_t window);
     xcb_window_t windowTitled(const QString &title);
     xcb_atom_t atom(const char *name);
     QByteArray property(xcb_window_t window, xcb_atom_t name, xcb_atom_t *type = nullptr,
@@ -151,6 +157,7 @@ private:
 
     QString m_xdotool;
     QProcess m_xvfb;
+    QProcess m_windowManager;
     QString m_display;
     xcb_connection_t *m_xcb = nullptr;
     xcb_screen_t *m_screen = nullptr;
@@ -253,6 +260,37 @@ void TestXvfb::cleanup()
     }
     m_lifeWindow = 0;
     m_lastShot = QImage();
+    if (m_windowManager.state() != QProcess::NotRunning) {
+        m_windowManager.terminate();
+        if (!m_windowManager.waitForFinished(Timeout)) {
+            m_windowManager.kill();
+            m_windowManager.waitForFinished(Timeout);
+        }
+    }
+}
+
+void TestXvfb::startWindowManager(const QString &openbox)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), m_display);
+    env.insert(QStringLiteral("HOME"), m_runtimeDir.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_runtimeDir.path());
+    m_windowManager.setProcessEnvironment(env);
+    m_windowManager.setProcessChannelMode(QProcess::MergedChannels);
+    m_windowManager.start(openbox, {QStringLiteral("--sm-disable")});
+    QVERIFY2(m_windowManager.waitForStarted(Timeout), qPrintable(m_windowManager.errorString()));
+    // A window manager that follows the EWMH names itself on the root window once it runs.
+    const xcb_atom_t check = atom("_NET_SUPPORTING_WM_CHECK");
+    QTRY_VERIFY_WITH_TIMEOUT(property(m_screen->root, check).size() == 4, Timeout);
+}
+
+QRect TestXvfb::frameRect(xcb_window_t window)
+{
+    const QByteArray extents = property(window, atom("_NET_FRAME_EXTENTS"));
+    if (extents.size() != 16)
+        return QRect();
+    const auto *e = reinterpret_cast<const quint32 *>(extents.constData()); // left right top bottom
+    return windowRect(window).adjusted(-int(e[0]), -int(e[2]), int(e[1]), int(e[3]));
 }
 
 // Runs xdotool on the test's display; true when it succeeded.
@@ -328,14 +366,22 @@ void TestXvfb::waitForNewWindow(const QString &title, const std::vector<xcb_wind
 }
 
 // The program's mapped top-level windows that a window manager would manage: without one they are
-// the root's children; override-redirect windows (menus, tooltips) are not managed.
+// the root's children, under one they sit inside its frames; override-redirect windows (menus,
+// tooltips) are not managed.
 std::vector<xcb_window_t> TestXvfb::programWindows()
 {
     std::vector<xcb_window_t> windows;
+    collectProgramWindows(m_screen->root, 0, windows);
+    return windows;
+}
+
+void TestXvfb::collectProgramWindows(xcb_window_t parent, int depth,
+                                     std::vector<xcb_window_t> &windows)
+{
     xcb_query_tree_reply_t *tree =
-        xcb_query_tree_reply(m_xcb, xcb_query_tree(m_xcb, m_screen->root), nullptr);
+        xcb_query_tree_reply(m_xcb, xcb_query_tree(m_xcb, parent), nullptr);
     if (!tree)
-        return windows;
+        return;
     const xcb_window_t *children = xcb_query_tree_children(tree);
     for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
         xcb_get_window_attributes_reply_t *attributes = xcb_get_window_attributes_reply(
@@ -345,13 +391,19 @@ std::vector<xcb_window_t> TestXvfb::programWindows()
         std::free(attributes);
         if (!managed)
             continue;
-        const QByteArray pid = property(children[i], m_netWmPid);
-        if (pid.size() == 4 &&
-            *reinterpret_cast<const quint32 *>(pid.constData()) == quint32(m_life->processId()))
+        if (isProgramWindow(children[i]))
             windows.push_back(children[i]);
+        else if (depth < 3 && m_windowManager.state() == QProcess::Running)
+            collectProgramWindows(children[i], depth + 1, windows);
     }
     std::free(tree);
-    return windows;
+}
+
+bool TestXvfb::isProgramWindow(xcb_window_t window)
+{
+    const QByteArray pid = property(window, m_netWmPid);
+    return m_life && pid.size() == 4 &&
+           *reinterpret_cast<const quint32 *>(pid.constData()) == quint32(m_life->processId());
 }
 
 // The program's mapped window of exactly that _NET_WM_NAME; 0 for none.
@@ -427,7 +479,7 @@ xcb_window_t TestXvfb::focusedWindow()
             xcb_query_tree_reply(m_xcb, xcb_query_tree(m_xcb, window), nullptr);
         const xcb_window_t parent = tree ? tree->parent : 0;
         std::free(tree);
-        if (parent == m_screen->root || parent == 0)
+        if (parent == m_screen->root || parent == 0 || isProgramWindow(window))
             break;
         window = parent;
     }
@@ -444,10 +496,10 @@ QImage TestXvfb::screenshot()
                                           uint16_t(width), uint16_t(height), ~0u),
                             nullptr);
     m_lastShot = QImage();
-    if (image && xcb_get_image_data_length(image) == width * height * 4)
-        m_lastShot =
-            QImage(xcb_get_image_data(image), width, height, width * 4, QImage::Format_RGB32)
-                .copy();
+    if (image && xcb_get_image_data_length(image) == qsizetype(width) * height * 4)
+        m_lastShot = QImage(xcb_get_image_data(image), width, height, qsizetype(width) * 4,
+                            QImage::Format_RGB32)
+                         .copy();
     std::free(image);
     return m_lastShot;
 }
@@ -534,7 +586,7 @@ void TestXvfb::windowPropertiesUnderAnyLocale_data()
 }
 
 // What window managers and task bars read: the title in the EWMH property and in the legacy
-// one, and WM_CLASS, which the desktop entry's StartupWMClass names.
+// one, the icon name, and WM_CLASS, which the desktop entry's StartupWMClass names.
 void TestXvfb::windowPropertiesUnderAnyLocale()
 {
     QFETCH(QStringList, locale);
@@ -550,6 +602,12 @@ void TestXvfb::windowPropertiesUnderAnyLocale()
         decodeTextProperty(m_display.toLatin1(), type, format, wmName, &error);
     QVERIFY2(error.isEmpty(), qPrintable(QStringLiteral("WM_NAME: ") + error));
     QCOMPARE(legacyTitle, MainTitle);
+    // What panels show for the window where they show no title: the application's name.
+    const QByteArray wmIconName = property(m_lifeWindow, XCB_ATOM_WM_ICON_NAME, &type, &format);
+    const QString iconName =
+        decodeTextProperty(m_display.toLatin1(), type, format, wmIconName, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(QStringLiteral("WM_ICON_NAME: ") + error));
+    QCOMPARE(iconName, QStringLiteral("Life"));
 
     const QList<QByteArray> wmClass = property(m_lifeWindow, XCB_ATOM_WM_CLASS).split('\0');
     QCOMPARE(wmClass, (QList<QByteArray>{"life", "Life", ""}));
@@ -597,14 +655,26 @@ void TestXvfb::exitAsksFirst_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<bool>("ends");
-    QTest::newRow("Return chooses the default Yes") << QStringLiteral("Return") << true;
-    QTest::newRow("Escape chooses No") << QStringLiteral("Escape") << false;
+    QTest::addColumn<bool>("windowManager"); // openbox frames the windows
+    QTest::newRow("Return chooses the default Yes") << QStringLiteral("Return") << true << false;
+    QTest::newRow("Escape chooses No") << QStringLiteral("Escape") << false << false;
+    QTest::newRow("Escape chooses No, under a window manager")
+        << QStringLiteral("Escape") << false << true;
 }
 
 void TestXvfb::exitAsksFirst()
 {
     QFETCH(QString, key);
     QFETCH(bool, ends);
+    QFETCH(bool, windowManager);
+    if (windowManager) {
+        const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+        if (openbox.isEmpty())
+            QSKIP("openbox is not installed (package openbox): no window manager to run under");
+        startWindowManager(openbox);
+        if (QTest::currentTestFailed())
+            return;
+    }
     Layout layout;
     if (!startLifeAndLocate(layout))
         return;
@@ -619,9 +689,24 @@ void TestXvfb::exitAsksFirst()
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(m_life->state(), QProcess::Running);
-    const QPoint offCentre = windowRect(box).center() -
-                             QPoint(m_screen->width_in_pixels / 2, m_screen->height_in_pixels / 2);
-    QVERIFY2(offCentre.manhattanLength() <= 2, "the confirmation box is not centred on the screen");
+    // Centred by its frame: the window manager's, or without one the client area.
+    QRect frame = windowRect(box);
+    if (windowManager) {
+        QTRY_VERIFY_WITH_TIMEOUT(!frameRect(box).isNull(), Timeout);
+        frame = frameRect(box);
+        QVERIFY2(frame.height() > windowRect(box).height(), "the window manager drew no frame");
+    }
+    const QPoint screenCentre(m_screen->width_in_pixels / 2, m_screen->height_in_pixels / 2);
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        ((windowManager ? frameRect(box) : windowRect(box)).center() - screenCentre)
+                .manhattanLength() <= 2,
+        qPrintable(QStringLiteral("the confirmation box's frame (%1, %2, %3 x %4) is not centred "
+                                  "on the screen")
+                       .arg(frame.x())
+                       .arg(frame.y())
+                       .arg(frame.width())
+                       .arg(frame.height())),
+        Timeout);
     // The main window owns the box: a window manager lists no task-bar entry of its own for it.
     const QByteArray owner = property(box, XCB_ATOM_WM_TRANSIENT_FOR);
     QCOMPARE(owner.size(), 4);

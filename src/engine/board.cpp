@@ -2,8 +2,6 @@
 
 #include "engine/cellstore.h"
 
-#include <QRect>
-
 namespace {
 // The sum of a column's rows r - 1, r and r + 1, for every row r at once, in two bit planes.
 struct ColumnSum
@@ -111,46 +109,7 @@ private:
     Counted m_cols[3];
 };
 
-// The rectangle of the cells a pass changed.
-class PassBounds
-{
-public:
-    void add(int col, RowBits rows)
-    {
-        if (!rows)
-            return;
-        if (m_firstCol < 0)
-            m_firstCol = col;
-        m_lastCol = col;
-        m_rows |= rows;
-    }
-    QRect cells() const
-    {
-        if (!m_rows)
-            return QRect();
-        const int top = lowestRow(m_rows);
-        return QRect(m_firstCol, top, m_lastCol - m_firstCol + 1, highestRow(m_rows) - top + 1);
-    }
-
-private:
-    int m_firstCol = -1;
-    int m_lastCol = -1;
-    RowBits m_rows = 0;
-};
 } // namespace
-
-// Runs `update` on each of columns 1..lastCol in turn: it writes the column's code words and
-// returns the rows whose code it changed, which the store records and, at the end, reports.
-template <class Update> void Board::pass(int lastCol, Update update)
-{
-    PassBounds bounds;
-    for (int c = 1; c <= lastCol; ++c) {
-        const RowBits changed = update(c, m_store.m_columns[static_cast<std::size_t>(c)]);
-        m_store.changedRows(c, changed);
-        bounds.add(c, changed);
-    }
-    m_store.reportChanged(bounds.cells());
-}
 
 void Board::markBirths(std::int8_t lastCol, std::int8_t lastRow)
 {
@@ -158,7 +117,7 @@ void Board::markBirths(std::int8_t lastCol, std::int8_t lastRow)
         return;
     const RowBits rows = rowsThrough(lastRow - 1);
     Neighbourhood hood(m_store, lastRow);
-    pass(lastCol - 1, [&](int c, CellStore::Column &k) {
+    m_store.updateColumns(lastCol - 1, [&](int c, CellStore::Column &k) {
         const RowBits born = k.empty & rows & hood.next(c).live.three;
         k.empty &= ~born;
         k.birth |= born;
@@ -172,7 +131,7 @@ void Board::markDeaths(std::int8_t lastCol, std::int8_t lastRow)
         return;
     const RowBits rows = rowsThrough(lastRow);
     Neighbourhood hood(m_store, lastRow);
-    pass(lastCol, [&](int c, CellStore::Column &k) {
+    m_store.updateColumns(lastCol, [&](int c, CellStore::Column &k) {
         // The cell itself is one of the nine counted: two or three neighbours make 3 or 4.
         const RowBits dies = k.live & rows & ~hood.next(c).alive.threeOrFour;
         k.live &= ~dies;
@@ -186,7 +145,7 @@ void Board::commitMarks(std::int8_t lastCol, std::int8_t lastRow)
     if (lastCol < 1 || lastRow < 1)
         return;
     const RowBits rows = rowsThrough(lastRow);
-    pass(lastCol, [&](int, CellStore::Column &k) {
+    m_store.updateColumns(lastCol, [&](int, CellStore::Column &k) {
         const RowBits births = k.birth & rows;
         const RowBits deaths = k.death & rows;
         k.live |= births;
@@ -204,7 +163,7 @@ void Board::step(std::int8_t lastCol, std::int8_t lastRow)
     const RowBits rows = rowsThrough(lastRow);
     const RowBits birthRows = rowsThrough(lastRow - 1);
     Neighbourhood hood(m_store, lastRow);
-    pass(lastCol, [&](int c, CellStore::Column &k) {
+    m_store.updateColumns(lastCol, [&](int c, CellStore::Column &k) {
         const Neighbourhood::Sums sums = hood.next(c);
         // Births are decided on the live cells alone, deaths with the cells marked "M" too.
         const RowBits born = c < lastCol ? k.empty & birthRows & sums.live.three : 0;
@@ -224,11 +183,8 @@ void Board::clear(std::int8_t lastCol, std::int8_t lastRow)
     if (lastCol < 1 || lastRow < 1)
         return;
     const RowBits rows = rowsThrough(lastRow);
-    pass(lastCol, [&](int c, CellStore::Column &k) {
-        // Texts that are no code are kept as strings; " " needs none.
-        const RowBits others = k.other() & rows;
-        if (others && !m_store.m_texts.isEmpty())
-            forEachRow(others, [&](int r) { m_store.m_texts.remove(CellStore::key(c, r)); });
+    // The store drops the texts that were no code.
+    m_store.updateColumns(lastCol, [&](int, CellStore::Column &k) {
         const RowBits changed = rows & ~k.empty;
         k.live &= ~rows;
         k.birth &= ~rows;

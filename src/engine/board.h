@@ -39,7 +39,5 @@ public:
     void rewrite(int col, int row, bool live);
 
 private:
-    template <class Update> void pass(int lastCol, Update update);
-
     CellStore &m_store;
 };

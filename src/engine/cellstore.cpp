@@ -1,6 +1,7 @@
 #include "engine/cellstore.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 // Where a row or column at `index` ends up when the one at `from` moves to `to`.
@@ -75,6 +76,7 @@ void CellStore::setCode(int col, int row, CellCode code)
 
 void CellStore::setDenseCode(int col, int row, CellCode code)
 {
+    Q_ASSERT(inDense(col, row));
     Column &k = m_columns[static_cast<std::size_t>(col)];
     const RowBits bit = RowBits(1) << row;
     const CellCode old = this->code(col, row);
@@ -107,6 +109,7 @@ void CellStore::setDenseCode(int col, int row, CellCode code)
 
 void CellStore::setOtherText(int col, int row, const QString &text)
 {
+    Q_ASSERT(inDense(col, row) && cellCode(text) == CellOther);
     const quint64 k = key(col, row);
     if (code(col, row) == CellOther) {
         const auto it = m_texts.find(k);
@@ -129,6 +132,51 @@ void CellStore::setOtherText(int col, int row, const QString &text)
             m_texts.insert(k, text);
     }
     changed(col, row);
+}
+
+bool CellStore::checkInvariants(QString *broken) const
+{
+    const auto fail = [broken](const QString &why) {
+        if (broken)
+            *broken = why;
+        return false;
+    };
+    const auto cell = [](int col, int row) { return QStringLiteral("(%1, %2)").arg(col).arg(row); };
+    if (m_columns.size() != static_cast<std::size_t>(DenseSize))
+        return fail(QStringLiteral("%1 dense columns").arg(m_columns.size()));
+    for (int c = 0; c < DenseSize; ++c) {
+        if (const RowBits clashes = m_columns[static_cast<std::size_t>(c)].clashes())
+            return fail(
+                QStringLiteral("cell %1 has more than one code").arg(cell(c, lowestRow(clashes))));
+    }
+    for (auto it = m_texts.cbegin(); it != m_texts.cend(); ++it) {
+        const quint64 k = it.key();
+        if ((k >> 32) > quint64(INT_MAX) || (k & 0xffffffffu) > quint64(INT_MAX))
+            return fail(QStringLiteral("a text is kept under the negative index %1").arg(k, 0, 16));
+        const int col = static_cast<int>(k >> 32);
+        const int row = static_cast<int>(k & 0xffffffffu);
+        if (it->isEmpty())
+            return fail(QStringLiteral("the empty text is kept for cell %1").arg(cell(col, row)));
+        if (!inDense(col, row))
+            continue;
+        if (code(col, row) != CellOther)
+            return fail(
+                QStringLiteral("cell %1 has a code and the text \"%2\"").arg(cell(col, row), *it));
+        if (cellCode(*it) != CellOther)
+            return fail(
+                QStringLiteral("cell %1 keeps its code \"%2\" as a text").arg(cell(col, row), *it));
+    }
+    const QRect bounds = m_changes.bounds();
+    for (int c = 0; c < DenseSize; ++c) {
+        const RowBits rows = m_changes.rows(c);
+        if (rows && (c < bounds.left() || c > bounds.right() || lowestRow(rows) < bounds.top() ||
+                     highestRow(rows) > bounds.bottom()))
+            return fail(QStringLiteral("changed cell %1 lies outside the changes' bounds")
+                            .arg(cell(c, lowestRow(rows))));
+    }
+    if (!m_changes.farBounds().isEmpty() && !bounds.contains(m_changes.farBounds()))
+        return fail(QStringLiteral("the changed far cells lie outside the changes' bounds"));
+    return true;
 }
 
 void CellStore::moveRow(int from, int to)

@@ -22,6 +22,14 @@
 //
 // Every write that changes a cell is recorded in changes() and reported to the change handler
 // with the rectangle of cells it changed (one cell, or a board routine's whole pass).
+//
+// Invariants (checkInvariants() tests them all):
+// - a dense cell has at most one code bit;
+// - the hash holds no entry for a dense cell that has a code bit, and no code's text for a dense
+//   cell: a dense code lives in its bit alone;
+// - the hash holds no empty text (the empty text is "never written") and no negative index;
+// - the record of changes has rows only inside its bounding rectangle, and its far cells inside
+//   that rectangle too.
 class CellStore
 {
 public:
@@ -59,6 +67,9 @@ public:
     // Whether any cell holds a text that is no code (or any text beyond the dense part).
     bool holdsTexts() const { return !m_texts.isEmpty(); }
 
+    // Whether every invariant above holds; if not, `broken` (when given) says which, and where.
+    bool checkInvariants(QString *broken = nullptr) const;
+
     void setChangeHandler(ChangeHandler handler) { m_handler = std::move(handler); }
     const CellChanges &changes() const { return m_changes; }
     void clearChanges() { m_changes.clear(); }
@@ -77,15 +88,65 @@ public:
         RowBits death = 0;
 
         RowBits other() const { return ~(live | empty | birth | death); }
+        // The rows that hold more than one code.
+        RowBits clashes() const
+        {
+            return (live & (empty | birth | death)) | (empty & (birth | death)) | (birth & death);
+        }
     };
-    const Column &column(int col) const { return m_columns[static_cast<std::size_t>(col)]; }
+    const Column &column(int col) const
+    {
+        Q_ASSERT(col >= 0 && col < DenseSize);
+        return m_columns[static_cast<std::size_t>(col)];
+    }
+
+    // A board routine's pass over the dense columns 1..lastCol, in turn: update(col, words)
+    // rewrites the column's code words in place, at most one code per row, and returns the rows
+    // whose code it changed. A cell whose code changes holds that code's text from then on (a
+    // text that was no code is gone; a cell left with no code holds the empty text). The changed
+    // cells are recorded, and reported once for the whole pass.
+    template <class Update> void updateColumns(int lastCol, Update update)
+    {
+        Q_ASSERT(lastCol < DenseSize);
+        int firstChanged = -1;
+        int lastChanged = -1;
+        RowBits changedRows = 0;
+        // A pass removes texts and adds none.
+        const bool texts = !m_texts.isEmpty();
+        for (int c = 1; c <= lastCol; ++c) {
+            Column &k = m_columns[static_cast<std::size_t>(c)];
+            const RowBits others = texts ? k.other() : 0;
+#ifndef QT_NO_DEBUG
+            const Column before = k;
+#endif
+            const RowBits changed = update(c, k);
+            // Cells that held a text that is no code and now hold a code: the text goes.
+            if (others)
+                forEachRow(others & ~k.other(), [&](int r) { m_texts.remove(key(c, r)); });
+            Q_ASSERT(!k.clashes());
+#ifndef QT_NO_DEBUG
+            // The record holds exactly the cells whose code changed.
+            Q_ASSERT(changed == ((before.live ^ k.live) | (before.empty ^ k.empty) |
+                                 (before.birth ^ k.birth) | (before.death ^ k.death)));
+#endif
+            if (!changed)
+                continue;
+            m_changes.addRows(c, changed);
+            if (firstChanged < 0)
+                firstChanged = c;
+            lastChanged = c;
+            changedRows |= changed;
+        }
+        if (changedRows && m_handler) {
+            const QPoint topLeft(firstChanged, lowestRow(changedRows));
+            m_handler(QRect(topLeft, QPoint(lastChanged, highestRow(changedRows))));
+        }
+    }
 
 private:
-    // The board routines write the code words directly.
-    friend class Board;
-
     static quint64 key(int col, int row)
     {
+        Q_ASSERT(col >= 0 && row >= 0);
         return (static_cast<quint64>(static_cast<quint32>(col)) << 32) | static_cast<quint32>(row);
     }
     CellCode farCode(int col, int row) const;
@@ -97,13 +158,6 @@ private:
         m_changes.add(col, row);
         if (m_handler)
             m_handler(QRect(QPoint(col, row), QPoint(col, row)));
-    }
-    // A board routine's pass over dense cells: each column's changed rows, then one report.
-    void changedRows(int col, RowBits rows) { m_changes.addRows(col, rows); }
-    void reportChanged(const QRect &cells)
-    {
-        if (m_handler && !cells.isEmpty())
-            m_handler(cells);
     }
 
     std::vector<Column> m_columns;

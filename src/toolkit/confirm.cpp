@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialogButtonBox>
+#include <QEvent>
+#include <QMargins>
 #include <QPushButton>
 #include <QScreen>
 
@@ -37,12 +39,47 @@ protected:
     void showEvent(QShowEvent *event) override
     {
         QMessageBox::showEvent(event);
-        // Centred on the screen, not over the parent window.
-        const QScreen *screen = parentWidget() ? parentWidget()->screen() : this->screen();
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
+        // Not framed yet: a window manager frames the box as it framed the main window.
+        centre(parentWidget() ? frameMargins(parentWidget()->window()) : QMargins());
+        m_centredFramed = false;
     }
+
+    bool event(QEvent *event) override
+    {
+        // By its activation the box is framed: if its frame is not the one it was placed for,
+        // it is placed again. Moves only where the first guess was off.
+        if (event->type() == QEvent::WindowActivate && !m_centredFramed) {
+            m_centredFramed = true;
+            centre(frameMargins(this));
+        }
+        return QMessageBox::event(event);
+    }
+
+private:
+    static QMargins frameMargins(const QWidget *window)
+    {
+        const QRect client = window->geometry();
+        const QRect frame = window->frameGeometry();
+        return {client.left() - frame.left(), client.top() - frame.top(),
+                frame.right() - client.right(), frame.bottom() - client.bottom()};
+    }
+
+    // Centred on the screen, not over the parent window: the frame's centre, when the window
+    // manager's frame has these margins, on the available area's centre.
+    void centre(const QMargins &frame)
+    {
+        const QScreen *screen = parentWidget() ? parentWidget()->screen() : this->screen();
+        QRect framed(QPoint(), size().grownBy(frame));
+        framed.moveCenter(screen->availableGeometry().center());
+        const QPoint client = framed.topLeft() + QPoint(frame.left(), frame.top());
+        // move() places the frame as far as the frame is known: none before the window manager
+        // has framed the box.
+        const QPoint moveTo = client - (geometry().topLeft() - pos());
+        if (moveTo != pos())
+            move(moveTo);
+    }
+
+    bool m_centredFramed = false;
 };
 } // namespace
 
