@@ -53,15 +53,20 @@ bench:
 	./$(BUILD_DIR)/bench/startup_bench
 	./$(BUILD_DIR)/bench/editor_bench
 
-# Long run, not part of `make test`: the differential test with 100,000 random sequences, then
-# the soak benchmark (fails when the resident memory grows by 1 MiB or more).
+# Long run, not part of `make test`: the differential test with 100,000 random sequences, the
+# check against Golly with 5,000 soups, then the soak benchmark (fails when the resident memory
+# grows by 1 MiB or more).
 soak:
-	$(DEPS) run
-	$(CONFIGURE)
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target tst_differential life_soak
+	$(DEPS) run test
+	$(CONFIGURE) -DBUILD_TESTING=ON
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target tst_differential tst_golly life_soak
 	cd $(BUILD_DIR)/tests && runtime=$$(mktemp -d) && \
 		QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$$runtime QTEST_FUNCTION_TIMEOUT=86400000 \
 		LIFE_DIFF_SEQUENCES=100000 ./tst_differential; status=$$?; rm -rf $$runtime; exit $$status
+	cd $(BUILD_DIR)/tests && runtime=$$(mktemp -d) && \
+		QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$$runtime QTEST_FUNCTION_TIMEOUT=86400000 \
+		LIFE_GOLLY_SOUPS=5000 LIFE_GOLLY_SEED=1000 ./tst_golly; status=$$?; rm -rf $$runtime; \
+		exit $$status
 	QT_QPA_PLATFORM=offscreen ./$(BUILD_DIR)/bench/life_soak
 
 asan-test:
