@@ -54,8 +54,9 @@ bench:
 	./$(BUILD_DIR)/bench/editor_bench
 
 # Long run, not part of `make test`: the differential test with 100,000 random sequences, the
-# check against Golly with 5,000 soups, then the soak benchmark (fails when the resident memory
-# grows by 1 MiB or more).
+# check against Golly with 5,000 soups, the soak benchmark (fails when the resident memory grows
+# by 1 MiB or more), then the pattern reader's fuzz harness for PATTERN_RUNS executions.
+PATTERN_RUNS ?= 2000000
 soak:
 	$(DEPS) run test
 	$(CONFIGURE) -DBUILD_TESTING=ON
@@ -68,6 +69,13 @@ soak:
 		LIFE_GOLLY_SOUPS=5000 LIFE_GOLLY_SEED=1000 ./tst_golly; status=$$?; rm -rf $$runtime; \
 		exit $$status
 	QT_QPA_PLATFORM=offscreen ./$(BUILD_DIR)/bench/life_soak
+	$(DEPS) fuzz
+	cmake -S . -B $(FUZZ_DIR) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DLIFE_FUZZ=ON -DLIFE_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_pattern
+	mkdir -p $(FUZZ_DIR)/fuzz/work-corpus/fuzz_pattern
+	./$(FUZZ_DIR)/fuzz/fuzz_pattern -runs=$(PATTERN_RUNS) -timeout=10 \
+		-artifact_prefix=$(FUZZ_DIR)/fuzz/fuzz_pattern- $(FUZZ_DIR)/fuzz/work-corpus/fuzz_pattern \
+		fuzz/regressions/fuzz_pattern fuzz/corpus/fuzz_pattern
 
 asan-test:
 	$(DEPS) run test
@@ -78,7 +86,7 @@ asan-test:
 # libFuzzer harnesses (clang, ASan + UBSan): fuzz each for FUZZ_SECONDS, then replay the saved
 # crash inputs and seeds. New corpus entries stay in the build directory.
 FUZZ_SECONDS ?= 60
-FUZZERS      := fuzz_spinedit fuzz_stringgrid
+FUZZERS      := fuzz_spinedit fuzz_stringgrid fuzz_pattern fuzz_engine
 
 fuzz:
 	$(DEPS) run fuzz
