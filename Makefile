@@ -73,7 +73,7 @@ soak:
 	cmake -S . -B $(FUZZ_DIR) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DLIFE_FUZZ=ON -DLIFE_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_pattern
 	mkdir -p $(FUZZ_DIR)/fuzz/work-corpus/fuzz_pattern
-	./$(FUZZ_DIR)/fuzz/fuzz_pattern -runs=$(PATTERN_RUNS) -timeout=10 \
+	ASAN_OPTIONS=$(FUZZ_ASAN) ./$(FUZZ_DIR)/fuzz/fuzz_pattern -runs=$(PATTERN_RUNS) -timeout=10 \
 		-artifact_prefix=$(FUZZ_DIR)/fuzz/fuzz_pattern- $(FUZZ_DIR)/fuzz/work-corpus/fuzz_pattern \
 		fuzz/regressions/fuzz_pattern fuzz/corpus/fuzz_pattern
 
@@ -85,7 +85,13 @@ asan-test:
 
 # libFuzzer harnesses (clang, ASan + UBSan): fuzz each for FUZZ_SECONDS, then replay the saved
 # crash inputs and seeds. New corpus entries stay in the build directory.
+#
+# ASan holds freed memory back in its quarantine, 256 MiB by default, to catch late uses; the
+# widget harnesses free a window's worth of objects per input, so a long run's resident memory
+# climbs by that much and more (redzones, size classes). 16 MiB still covers what an input frees
+# and keeps long runs flat (see fuzz/README.md).
 FUZZ_SECONDS ?= 60
+FUZZ_ASAN    ?= quarantine_size_mb=16
 FUZZERS      := fuzz_spinedit fuzz_stringgrid fuzz_pattern fuzz_engine
 
 fuzz:
@@ -95,6 +101,7 @@ fuzz:
 	set -e; for f in $(FUZZERS); do \
 		mkdir -p $(FUZZ_DIR)/fuzz/work-corpus/$$f; \
 		LSAN_OPTIONS=suppressions=$(CURDIR)/fuzz/lsan.supp:print_suppressions=0 \
+		ASAN_OPTIONS=$(FUZZ_ASAN) \
 		./$(FUZZ_DIR)/fuzz/$$f -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
 			-artifact_prefix=$(FUZZ_DIR)/fuzz/$$f- \
 			$(FUZZ_DIR)/fuzz/work-corpus/$$f fuzz/regressions/$$f fuzz/corpus/$$f; \
