@@ -223,9 +223,10 @@ LIFE_NO_COVERAGE void compare(QRect area)
     const int modelBottom = std::min(denseBottom, model.extent - 1);
     const RowBits rows = (rowsThrough(denseBottom) & ~rowsThrough(area.top() - 1)) |
                          (area.top() == 0 ? RowBits(1) : RowBits(0));
+    CellStore::Column want;
     for (int c = area.left(); c <= area.right(); ++c) {
         if (c < DenseSize && area.top() < DenseSize) {
-            CellStore::Column want;
+            want = CellStore::Column();
             for (int r = area.top(); c < model.extent && r <= modelBottom; ++r) {
                 const RowBits bit = RowBits(1) << r;
                 switch (model.codes[c][r]) {
@@ -271,10 +272,8 @@ QRect swept(int lastCol, int lastRow)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     fuzz::Reader in(data, size);
-    delete store;
+    // Everything a run allocates it frees again, so that libFuzzer sees no growth to look into.
     store = new CellStore;
-    model.reset();
-    done.clear();
     // A start from a soup of every text in the first rows and columns, drawn from the input.
     const int soup = in.inRange(0, 127);
     for (int i = 0; i < soup; ++i) {
@@ -359,5 +358,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         compare(QRect(DenseSize, 0, n - DenseSize, n));
         compare(QRect(0, DenseSize, DenseSize, n - DenseSize));
     }
+    model.reset();
+    delete store;
+    store = nullptr;
+    done = QByteArray();
     return 0;
 }
