@@ -55,16 +55,29 @@ bench:
 	./$(BUILD_DIR)/bench/startup_bench
 	./$(BUILD_DIR)/bench/editor_bench
 
-# Long run, not part of `make test`: the differential test with 100,000 random sequences, then
-# the soak benchmark (fails when the resident memory grows by 1 MiB or more).
+# Long run, not part of `make test`: the differential test with 100,000 random sequences, the
+# check against Golly with 5,000 soups, the soak benchmark (fails when the resident memory grows
+# by 1 MiB or more), then the pattern reader's fuzz harness for PATTERN_RUNS executions.
+PATTERN_RUNS ?= 2000000
 soak:
 	$(DEPS) run test bench
 	$(CONFIGURE) -DBUILD_TESTING=ON -DLIFE_BUILD_BENCH=ON
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target tst_differential life_soak
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target tst_differential tst_golly life_soak
 	cd $(BUILD_DIR)/tests && runtime=$$(mktemp -d) && \
 		QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$$runtime QTEST_FUNCTION_TIMEOUT=86400000 \
 		LIFE_DIFF_SEQUENCES=100000 ./tst_differential; status=$$?; rm -rf $$runtime; exit $$status
+	cd $(BUILD_DIR)/tests && runtime=$$(mktemp -d) && \
+		QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$$runtime QTEST_FUNCTION_TIMEOUT=86400000 \
+		LIFE_GOLLY_SOUPS=5000 LIFE_GOLLY_SEED=1000 ./tst_golly; status=$$?; rm -rf $$runtime; \
+		exit $$status
 	QT_QPA_PLATFORM=offscreen ./$(BUILD_DIR)/bench/life_soak
+	$(DEPS) fuzz
+	cmake -S . -B $(FUZZ_DIR) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DLIFE_FUZZ=ON -DLIFE_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_pattern
+	mkdir -p $(FUZZ_DIR)/fuzz/work-corpus/fuzz_pattern
+	ASAN_OPTIONS=$(FUZZ_ASAN) ./$(FUZZ_DIR)/fuzz/fuzz_pattern -runs=$(PATTERN_RUNS) -timeout=10 \
+		-artifact_prefix=$(FUZZ_DIR)/fuzz/fuzz_pattern- $(FUZZ_DIR)/fuzz/work-corpus/fuzz_pattern \
+		fuzz/regressions/fuzz_pattern fuzz/corpus/fuzz_pattern
 
 asan-test:
 	$(DEPS) run test
@@ -74,8 +87,14 @@ asan-test:
 
 # libFuzzer harnesses (clang, ASan + UBSan): fuzz each for FUZZ_SECONDS, then replay the saved
 # crash inputs and seeds. New corpus entries stay in the build directory.
+#
+# ASan holds freed memory back in its quarantine, 256 MiB by default, to catch late uses; the
+# widget harnesses free a window's worth of objects per input, so a long run's resident memory
+# climbs by that much and more (redzones, size classes). 16 MiB still covers what an input frees
+# and keeps long runs flat (see fuzz/README.md).
 FUZZ_SECONDS ?= 60
-FUZZERS      := fuzz_spinedit fuzz_stringgrid
+FUZZ_ASAN    ?= quarantine_size_mb=16
+FUZZERS      := fuzz_spinedit fuzz_stringgrid fuzz_pattern fuzz_engine
 
 fuzz:
 	$(DEPS) run fuzz
@@ -84,6 +103,7 @@ fuzz:
 	set -e; for f in $(FUZZERS); do \
 		mkdir -p $(FUZZ_DIR)/fuzz/work-corpus/$$f; \
 		LSAN_OPTIONS=suppressions=$(CURDIR)/fuzz/lsan.supp:print_suppressions=0 \
+		ASAN_OPTIONS=$(FUZZ_ASAN) \
 		./$(FUZZ_DIR)/fuzz/$$f -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
 			-artifact_prefix=$(FUZZ_DIR)/fuzz/$$f- \
 			$(FUZZ_DIR)/fuzz/work-corpus/$$f fuzz/regressions/$$f fuzz/corpus/$$f; \

@@ -307,6 +307,17 @@ void registerAll(Boards &b, References &r)
     add("ref/qstring_copy/100x100",
         [&](benchmark::State &s) { measure(s, nothing, [&] { r.copy100.run(); }); });
 
+    // Ctrl+Shift+C on the soup, and Ctrl+Shift+V of that soup's RLE at (1, 1) over the other
+    // soup, put back before every paste.
+    addRepeated("pattern_copy/100x100", b.large, b.soup100, &TForm1::copyPattern);
+    add("pattern_paste/100x100", [&b](benchmark::State &s) {
+        b.soup100.restore(b.large.grid);
+        b.large.form.copyPattern();
+        b.large.grid.setCurrentCell(1, 1);
+        measure(
+            s, [&] { b.otherSoup100.restore(b.large.grid); }, [&] { b.large.form.pastePattern(); });
+    });
+
     addPaint("paint/100x100@10px", b.full, b.soup100);
     addPaint("ref/paint_blank/100x100@10px", b.full, b.blank100);
     add("ref/changed_cells_paint/100x100@10px",
@@ -360,6 +371,15 @@ void printSummary(const bench::Summary &s)
             s.row(op + " " + size, name, "QString array copy", ref,
                   "figure / ref " + format("%.1f", s.ratio(name, ref)));
         }
+    }
+    for (const std::string op : {"copy", "paste"}) {
+        const std::string name = "pattern_" + op + "/100x100";
+        const auto t = s.median(name);
+        const std::optional<double> ms = t ? std::optional<double>(*t * 1e3) : std::nullopt;
+        s.row("pattern " + op + " 100×100 (RLE, clipboard)", name, "QString array copy",
+              "ref/qstring_copy/100x100",
+              "figure / ref " + format("%.1f", s.ratio(name, "ref/qstring_copy/100x100")), "≤ 5 ms",
+              Summary::verdict(ms, ms <= 5.0));
     }
     const auto paint = s.median("paint/100x100@10px");
     const std::optional<double> paintMs =

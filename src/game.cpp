@@ -1,6 +1,7 @@
 #include "game.h"
 
 #include "engine/board.h"
+#include "engine/pattern.h"
 #include "help.h"
 #include "param.h"
 #include "toolkit/accessibility.h"
@@ -16,8 +17,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QEvent>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -77,6 +80,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), m_seedSource(&Random::tim
     setCentralWidget(central);
 
     buildMenu();
+    buildPatternKeys();
 
     // Tab order: the board grid first, then the tool strip's buttons.
     setTabOrder(StringGrid1, Button1);
@@ -207,6 +211,23 @@ void TForm1::buildMenu()
     N3->setStatusTip(QStringLiteral("Зыкрыть программу"));
 }
 
+void TForm1::buildPatternKeys()
+{
+    auto key = [this](QAction **action, const char *name, QKeyCombination keys,
+                      void (TForm1::*handler)()) {
+        *action = new QAction(this);
+        (*action)->setObjectName(QString::fromLatin1(name));
+        (*action)->setShortcut(QKeySequence(keys));
+        (*action)->setShortcutContext(Qt::WindowShortcut);
+        addAction(*action);
+        connect(*action, &QAction::triggered, this, handler);
+    };
+    key(&CopyPattern, "CopyPattern", Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_C,
+        &TForm1::copyPattern);
+    key(&PastePattern, "PastePattern", Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_V,
+        &TForm1::pastePattern);
+}
+
 void TForm1::setMutationSeedSource(std::function<quint32()> source)
 {
     m_seedSource = source ? std::move(source) : std::function<quint32()>(&Random::timeOfDaySeed);
@@ -219,6 +240,15 @@ void TForm1::setMutationDrawSource(std::function<quint32(quint32 bound)> source)
 
 bool TForm1::event(QEvent *event)
 {
+    // With the cell editor open the pattern keys are the editor's: taking the override here,
+    // where the editor's unclaimed keys arrive, sends them to it as key presses.
+    if (event->type() == QEvent::ShortcutOverride && StringGrid1->isEditing()) {
+        const QKeySequence keys(static_cast<QKeyEvent *>(event)->keyCombination());
+        if (keys == CopyPattern->shortcut() || keys == PastePattern->shortcut()) {
+            event->accept();
+            return true;
+        }
+    }
     const bool result = QMainWindow::event(event);
     if (event->type() == QEvent::WindowActivate && !m_activated) {
         m_activated = true;
@@ -383,6 +413,35 @@ void TForm1::N7Click()
 {
     sweep(std::min<int>(LastCol, MemorySize), std::min<int>(LastRow, MemorySize),
           [this](int c, int r) { StringGrid1->setCell(c, r, Memory[c - 1][r - 1]); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Patterns through the clipboard
+
+QRect TForm1::boardCells() const
+{
+    return QRect(QPoint(1, 1), QPoint(StringGrid1->ColCount() - 1, StringGrid1->RowCount() - 1));
+}
+
+void TForm1::copyPattern()
+{
+    QApplication::clipboard()->setText(
+        Pattern::fromCells(StringGrid1->store(), boardCells()).toRle());
+}
+
+// The whole text is read before any cell is written; the writes are single cell writes, which
+// the grid repaints and announces together once the command has returned.
+void TForm1::pastePattern()
+{
+    Pattern::Error error = Pattern::Error::None;
+    const Pattern pattern = Pattern::read(QApplication::clipboard()->text(), &error);
+    if (error != Pattern::Error::None) {
+        SpinEdit::beep();
+        return;
+    }
+    if (!pattern.writeCells(StringGrid1->store(), StringGrid1->currentCol(),
+                            StringGrid1->currentRow(), boardCells()))
+        SpinEdit::beep();
 }
 
 // ---------------------------------------------------------------------------------------------

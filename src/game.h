@@ -46,6 +46,10 @@ public:
     QAction *N8 = nullptr;
     QAction *N9 = nullptr;
     QMenu *MemoryMenu = nullptr;
+    // Ctrl+Shift+C and Ctrl+Shift+V: the board's pattern to and from the clipboard. They are in
+    // no menu.
+    QAction *CopyPattern = nullptr;
+    QAction *PastePattern = nullptr;
 
     // Shared state of the commands. Bounds and indexes are the board's 8-bit coordinates.
     std::int8_t LastCol = 0;
@@ -86,6 +90,13 @@ public slots:
     void Button4Click();
     void Button5Click();
     void Button6Click();
+    // The board's pattern as RLE on the clipboard: the box of its live cells ("X" or "M") in
+    // columns 1..ColCount-1 and rows 1..RowCount-1.
+    void copyPattern();
+    // The clipboard's pattern with its top-left at the current cell: "X" for live cells and " "
+    // for dead ones over its whole box. Cells beyond the last column or row are left out, with
+    // a beep; text that holds no pattern changes nothing and beeps.
+    void pastePattern();
 
 protected:
     bool event(QEvent *event) override;
@@ -116,6 +127,8 @@ private:
 
     void buildToolStrip(QWidget *central);
     void buildMenu();
+    void buildPatternKeys();
+    QRect boardCells() const;
 
     bool m_activated = false;
     Random m_random;

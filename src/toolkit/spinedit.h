@@ -54,6 +54,8 @@ public:
     // previous function. An empty function restores the system beep.
     using BeepFunction = std::function<void()>;
     static BeepFunction setBeepFunction(BeepFunction beep);
+    // The program's one sound for refused input: the system beep, or the replacement set above.
+    static void beep();
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -77,7 +79,6 @@ private:
     void stepBy(int delta);
     void clampText();
     void layoutButtons();
-    static void beep();
 
     LineEditor *m_edit = nullptr;
     QToolButton *m_up = nullptr;

@@ -1,0 +1,366 @@
+// Fuzzes the board engine alone (CellStore and Board) with random command sequences against a
+// plain model: an array of texts and the rules written out as the sweeps do them, one cell at a
+// time in columns-outer, rows-inner order. After every command each cell's code and text must
+// be the model's, past the dense part of the store too.
+//
+// Input: a soup in columns and rows 0..23 (a count, then column, row and text of each cell), then
+// commands until the input ends, each a command byte and its arguments: two bounds and two indexes
+// (see bound() and index()).
+
+#include "fuzzinput.h"
+
+#include "engine/board.h"
+#include "engine/cellstore.h"
+
+#include <QRect>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+constexpr int Span = 131; // indexes 0..130: the bounds reach 127, their neighbours 128
+constexpr int MaxOps = 8;
+
+const QString Texts[] = {
+    QString(),           QStringLiteral("X"), QStringLiteral(" "),  QStringLiteral("L"),
+    QStringLiteral("M"), QStringLiteral("x"), QStringLiteral("XX"), QStringLiteral(" X"),
+    QStringLiteral("Ж")};
+
+// Bounds of every signed 8-bit value, most of them small (a sweep of the model costs its area)
+// and now and then one at an edge of the store or of the range.
+std::int8_t bound(fuzz::Reader &in)
+{
+    static constexpr std::int8_t Edges[] = {-128, -1, 0, 1, 2, 62, 63, 64, 65, 99, 126, 127};
+    const int b = in.u8();
+    if (b < 192)
+        return static_cast<std::int8_t>(b % 24 - 2);
+    if (b < 224)
+        return Edges[b % std::size(Edges)];
+    return static_cast<std::int8_t>(in.u8());
+}
+
+// A command: the sweeps and the step most often, the moves (whose cost in the store grows with
+// the lines they cross) least.
+int command(fuzz::Reader &in)
+{
+    static constexpr int Upper[] = {32, 64, 96, 160, 176, 200, 240, 248, 256};
+    const int b = in.u8();
+    return int(std::upper_bound(std::begin(Upper), std::end(Upper), b) - std::begin(Upper));
+}
+
+// A cell or line index: mostly near the soup, now and then about the end of the store's dense
+// part (the near and the far lines of a move are both drawn there, so a move crosses few lines:
+// the store's cost of a move grows with them).
+int index(fuzz::Reader &in, bool far)
+{
+    const int b = in.u8();
+    return far ? DenseSize - 8 + b % (Span - DenseSize + 8) : b % 24;
+}
+
+// The model and the comparison are left out of the coverage the fuzzer follows: it is the
+// engine's paths that count, and tracing every comparison of the model's loops would cost most
+// of the time of a run.
+#define LIFE_NO_COVERAGE __attribute__((no_sanitize("coverage")))
+
+// The board as the rules read it: each cell's text, as its code where it is one.
+struct Model
+{
+    enum Code : quint8
+    {
+        Other,
+        Live,
+        Empty,
+        Birth,
+        Death
+    };
+    std::array<std::array<quint8, Span>, Span> codes{}; // [column][row]
+    std::array<std::array<QString, Span>, Span> others; // the text where the code is Other
+    // Where a text that is no code was ever written, followed through the moves: the only cells
+    // where the store may hold such a text, right or wrong.
+    std::array<std::array<bool, Span>, Span> texted{};
+    int extent = 0; // every written or moved cell lies in columns and rows 0..extent-1
+
+    LIFE_NO_COVERAGE static Code codeOf(const QString &t)
+    {
+        if (t == u"X")
+            return Live;
+        if (t == u" ")
+            return Empty;
+        if (t == u"L")
+            return Birth;
+        if (t == u"M")
+            return Death;
+        return Other;
+    }
+    LIFE_NO_COVERAGE void set(int c, int r, const QString &t)
+    {
+        codes[c][r] = codeOf(t);
+        others[c][r] = codes[c][r] == Other ? t : QString();
+        texted[c][r] = texted[c][r] || !others[c][r].isEmpty();
+        grow(std::max(c, r) + 1);
+    }
+    LIFE_NO_COVERAGE void setCode(int c, int r, Code code)
+    {
+        codes[c][r] = code;
+        others[c][r] = QString();
+    }
+    void grow(int n) { extent = std::min(Span, std::max(extent, n)); }
+    LIFE_NO_COVERAGE quint8 at(int c, int r) const
+    {
+        return c >= 0 && r >= 0 && c < Span && r < Span ? codes[c][r] : Other;
+    }
+    LIFE_NO_COVERAGE int neighbours(int c, int r, bool deathsToo) const
+    {
+        int n = 0;
+        for (int dc = -1; dc <= 1; ++dc)
+            for (int dr = -1; dr <= 1; ++dr) {
+                if (dc == 0 && dr == 0)
+                    continue;
+                const quint8 k = at(c + dc, r + dr);
+                n += k == Live || (deathsToo && k == Death);
+            }
+        return n;
+    }
+    LIFE_NO_COVERAGE void births(int lastCol, int lastRow)
+    {
+        for (int c = 1; c <= lastCol - 1; ++c)
+            for (int r = 1; r <= lastRow - 1; ++r)
+                if (codes[c][r] == Empty && neighbours(c, r, false) == 3)
+                    setCode(c, r, Birth);
+    }
+    LIFE_NO_COVERAGE void deaths(int lastCol, int lastRow)
+    {
+        for (int c = 1; c <= lastCol; ++c)
+            for (int r = 1; r <= lastRow; ++r)
+                if (codes[c][r] == Live) {
+                    const int n = neighbours(c, r, true);
+                    if (n < 2 || n > 3)
+                        setCode(c, r, Death);
+                }
+    }
+    LIFE_NO_COVERAGE void commit(int lastCol, int lastRow)
+    {
+        for (int c = 1; c <= lastCol; ++c)
+            for (int r = 1; r <= lastRow; ++r) {
+                if (codes[c][r] == Birth)
+                    setCode(c, r, Live);
+                if (codes[c][r] == Death)
+                    setCode(c, r, Empty);
+            }
+    }
+    LIFE_NO_COVERAGE void clear(int lastCol, int lastRow)
+    {
+        for (int c = 1; c <= lastCol; ++c)
+            for (int r = 1; r <= lastRow; ++r)
+                setCode(c, r, Empty);
+        grow(std::min(lastCol, lastRow) >= 1 ? std::max(lastCol, lastRow) + 1 : 0);
+    }
+    // The line at `from` goes to `to`, the ones between shift one place towards `from`.
+    template <class Line> static void move(Line &line, int from, int to)
+    {
+        if (from < to)
+            std::rotate(line.begin() + from, line.begin() + from + 1, line.begin() + to + 1);
+        else if (from > to)
+            std::rotate(line.begin() + to, line.begin() + from, line.begin() + from + 1);
+    }
+    LIFE_NO_COVERAGE void moveRow(int from, int to)
+    {
+        for (int c = 0; c < Span; ++c) {
+            move(codes[c], from, to);
+            move(others[c], from, to);
+            move(texted[c], from, to);
+        }
+        grow(std::max(from, to) + 1);
+    }
+    LIFE_NO_COVERAGE void moveColumn(int from, int to)
+    {
+        move(codes, from, to);
+        move(others, from, to);
+        move(texted, from, to);
+        grow(std::max(from, to) + 1);
+    }
+    LIFE_NO_COVERAGE void reset()
+    {
+        for (int c = 0; c < extent; ++c)
+            for (int r = 0; r < extent; ++r)
+                if (texted[c][r])
+                    others[c][r] = QString();
+        codes = {};
+        texted = {};
+        extent = 0;
+    }
+    QString text(int c, int r) const
+    {
+        static const QString literals[] = {QString(), QStringLiteral("X"), QStringLiteral(" "),
+                                           QStringLiteral("L"), QStringLiteral("M")};
+        return codes[c][r] == Other ? others[c][r] : literals[codes[c][r]];
+    }
+};
+
+Model model;
+CellStore *store = nullptr;
+QByteArray done; // the commands so far, for a failure's message
+
+[[noreturn]] void differs(int c, int r)
+{
+    fuzz::fail("the store differs from the model",
+               "cell (" + QByteArray::number(c) + ", " + QByteArray::number(r) + ") holds \"" +
+                   fuzz::escaped(store->text(c, r)) + "\", the model \"" +
+                   fuzz::escaped(model.text(c, r)) + "\" after" + done);
+}
+
+// The cells of `area` (columns x, rows y, clipped to 0..Span-1): their codes, a dense column's
+// four code words at a time, and the texts of those that ever held a text that is no code.
+LIFE_NO_COVERAGE void compare(QRect area)
+{
+    area &= QRect(0, 0, Span, Span);
+    if (area.isEmpty())
+        return;
+    const int denseBottom = std::min(area.bottom(), DenseSize - 1);
+    // Rows at or past the extent hold nothing in the model: their bits must be clear.
+    const int modelBottom = std::min(denseBottom, model.extent - 1);
+    const RowBits rows = (rowsThrough(denseBottom) & ~rowsThrough(area.top() - 1)) |
+                         (area.top() == 0 ? RowBits(1) : RowBits(0));
+    CellStore::Column want;
+    for (int c = area.left(); c <= area.right(); ++c) {
+        if (c < DenseSize && area.top() < DenseSize) {
+            want = CellStore::Column();
+            for (int r = area.top(); c < model.extent && r <= modelBottom; ++r) {
+                const RowBits bit = RowBits(1) << r;
+                switch (model.codes[c][r]) {
+                case Model::Live:
+                    want.live |= bit;
+                    break;
+                case Model::Empty:
+                    want.empty |= bit;
+                    break;
+                case Model::Birth:
+                    want.birth |= bit;
+                    break;
+                case Model::Death:
+                    want.death |= bit;
+                    break;
+                }
+            }
+            const CellStore::Column &got = store->column(c);
+            if ((got.live & rows) != want.live || (got.empty & rows) != want.empty ||
+                (got.birth & rows) != want.birth || (got.death & rows) != want.death) {
+                for (int r = area.top(); r <= denseBottom; ++r)
+                    if (store->code(c, r) != CellCode(model.codes[c][r]))
+                        differs(c, r);
+            }
+        }
+        for (int r = c < DenseSize ? std::max(area.top(), DenseSize) : area.top();
+             r <= area.bottom(); ++r)
+            if (store->code(c, r) != CellCode(model.codes[c][r]))
+                differs(c, r);
+        if (c < model.extent)
+            for (int r = area.top(); r <= std::min(area.bottom(), model.extent - 1); ++r)
+                if (model.texted[c][r] && store->text(c, r) != model.text(c, r))
+                    differs(c, r);
+    }
+}
+
+QRect swept(int lastCol, int lastRow)
+{
+    return lastCol < 1 || lastRow < 1 ? QRect() : QRect(1, 1, lastCol, lastRow);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    fuzz::Reader in(data, size);
+    // Everything a run allocates it frees again, so that libFuzzer sees no growth to look into.
+    store = new CellStore;
+    // A start from a soup of every text in the first rows and columns, drawn from the input.
+    const int soup = in.inRange(0, 127);
+    for (int i = 0; i < soup; ++i) {
+        const int c = in.inRange(0, 23), r = in.inRange(0, 23);
+        const QString &t = Texts[in.inRange(0, int(std::size(Texts)) - 1)];
+        store->setText(c, r, t);
+        model.set(c, r, t);
+    }
+    Board board(*store);
+    for (int i = 0; i < MaxOps && !in.atEnd(); ++i) {
+        const int op = command(in);
+        const std::int8_t lastCol = bound(in);
+        const std::int8_t lastRow = bound(in);
+        const bool far = in.u8() >= 224;
+        const int a = index(in, far);
+        const int b = index(in, far);
+        done += " " + QByteArray::number(op) + "(" + QByteArray::number(lastCol) + "," +
+                QByteArray::number(lastRow) + "," + QByteArray::number(a) + "," +
+                QByteArray::number(b) + ")";
+        QRect changed; // the cells the command may change
+        switch (op) {
+        case 0:
+            board.markBirths(lastCol, lastRow);
+            model.births(lastCol, lastRow);
+            changed = swept(lastCol, lastRow);
+            break;
+        case 1:
+            board.markDeaths(lastCol, lastRow);
+            model.deaths(lastCol, lastRow);
+            changed = swept(lastCol, lastRow);
+            break;
+        case 2:
+            board.commitMarks(lastCol, lastRow);
+            model.commit(lastCol, lastRow);
+            changed = swept(lastCol, lastRow);
+            break;
+        case 3:
+            board.step(lastCol, lastRow);
+            model.births(lastCol, lastRow);
+            model.deaths(lastCol, lastRow);
+            model.commit(lastCol, lastRow);
+            changed = swept(lastCol, lastRow);
+            break;
+        case 4:
+            board.clear(lastCol, lastRow);
+            model.clear(lastCol, lastRow);
+            changed = swept(lastCol, lastRow);
+            break;
+        case 5: {
+            const bool live = lastCol & 1;
+            board.rewrite(a, b, live);
+            model.set(a, b, live ? QStringLiteral("X") : QStringLiteral(" "));
+            changed = QRect(a, b, 1, 1);
+            break;
+        }
+        case 6: {
+            const QString &t = Texts[std::uint8_t(lastCol) % std::size(Texts)];
+            store->setText(a, b, t);
+            model.set(a, b, t);
+            changed = QRect(a, b, 1, 1);
+            break;
+        }
+        case 7:
+            store->moveRow(a, b);
+            model.moveRow(a, b);
+            changed = QRect(0, std::min(a, b), Span, std::abs(a - b) + 1);
+            break;
+        case 8:
+            store->moveColumn(a, b);
+            model.moveColumn(a, b);
+            changed = QRect(std::min(a, b), 0, std::abs(a - b) + 1, Span);
+            break;
+        }
+        fuzz::trace(done);
+        compare(changed);
+    }
+    // Everything, the cells no command should have changed included: the whole dense part, and
+    // beyond it as far as anything was ever written (each cell there costs the store a lookup).
+    compare(QRect(0, 0, DenseSize, DenseSize));
+    const int n = model.extent + 1;
+    if (n > DenseSize) {
+        compare(QRect(DenseSize, 0, n - DenseSize, n));
+        compare(QRect(0, DenseSize, DenseSize, n - DenseSize));
+    }
+    model.reset();
+    delete store;
+    store = nullptr;
+    done = QByteArray();
+    return 0;
+}
