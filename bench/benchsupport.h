@@ -92,6 +92,14 @@ public:
     void ReportRuns(const std::vector<Run> &runs) override;
 };
 
+// The parts joined into one string, without the temporaries of a chain of +.
+template <typename... Parts> std::string cat(const Parts &...parts)
+{
+    std::string joined;
+    ((joined += parts), ...);
+    return joined;
+}
+
 std::string formatTime(double seconds);
 std::string format(const char *fmt, std::optional<double> value);
 

@@ -152,10 +152,10 @@ bool measure(TForm1 &form, qsizetype length, int keys, Figures &f)
         atStart.push_back(timedKey({editor, grid.viewport()}, Qt::Key_C, QStringLiteral("c")));
     f.keyAtEndMs = median(atEnd);
     f.keyAtStartMs = median(atStart);
-    if (grid.cell(Col, Row).size() != length + 2 * keys) {
+    if (grid.cell(Col, Row).size() != qsizetype(length) + 2 * qsizetype(keys)) {
         std::fprintf(stderr, "the cell holds %lld characters, not %lld\n",
                      static_cast<long long>(grid.cell(Col, Row).size()),
-                     static_cast<long long>(length + 2 * keys));
+                     static_cast<long long>(length) + 2LL * keys);
         return false;
     }
 

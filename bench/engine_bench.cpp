@@ -15,6 +15,7 @@
 
 namespace {
 using bench::add;
+using bench::cat;
 using bench::measure;
 using bench::nothing;
 
@@ -112,15 +113,15 @@ void printSummary(const bench::Summary &s)
     for (const std::string size : {"25x25", "100x100"}) {
         for (const std::string cold : {"", "/cold"}) {
             const std::string what = cold.empty() ? ", warm" : ", caches evicted";
-            const std::string step = "engine/step/" + size + cold;
-            s.ratioRow("engine step " + size + what, step, "SSE2 bit step",
-                       "ref/bit_step/" + size + cold);
-            s.ratioRow("engine step " + size + what, step, "compare-based byte step",
-                       "ref/byte_step/" + size + cold);
+            const std::string step = cat("engine/step/", size, cold);
+            s.ratioRow(cat("engine step ", size, what), step, "SSE2 bit step",
+                       cat("ref/bit_step/", size, cold));
+            s.ratioRow(cat("engine step ", size, what), step, "compare-based byte step",
+                       cat("ref/byte_step/", size, cold));
         }
         for (const std::string phase : {"births", "deaths", "commit", "clear"})
-            s.ratioRow(phase + " " + size, "engine/" + phase + "/" + size, "SSE2 bit step",
-                       "ref/bit_step/" + size);
+            s.ratioRow(cat(phase, " ", size), cat("engine/", phase, "/", size), "SSE2 bit step",
+                       cat("ref/bit_step/", size));
     }
     std::fflush(stdout);
 }

@@ -25,6 +25,7 @@
 
 namespace {
 using bench::add;
+using bench::cat;
 using bench::measure;
 using bench::nothing;
 
@@ -292,10 +293,14 @@ void registerAll(Boards &b, References &r)
     addRepeated("memory_write/25x25", b.small, b.soup25, &TForm1::N6Click);
     addRepeated("memory_write/100x100", b.large, b.soup100, &TForm1::N6Click);
     // The memory holds the other soup; the board is put back to the first before every read.
-    for (auto [name, w, board, other] :
+    for (const auto &read :
          {std::tuple{"memory_read/25x25", &b.small, &b.soup25, &b.otherSoup25},
           std::tuple{"memory_read/100x100", &b.large, &b.soup100, &b.otherSoup100}}) {
-        add(name, [w, board, other](benchmark::State &s) {
+        // Named copies, not structured bindings: clang 14 cannot capture those.
+        auto *w = std::get<1>(read);
+        auto *board = std::get<2>(read);
+        auto *other = std::get<3>(read);
+        add(std::get<0>(read), [w, board, other](benchmark::State &s) {
             other->restore(w->grid);
             w->form.N6Click();
             measure(
@@ -342,10 +347,10 @@ void printSummary(const bench::Summary &s)
     for (const std::string size : {"25x25", "100x100"}) {
         for (const std::string cold : {"", "/cold"}) {
             const std::string what =
-                "full step " + size + (cold.empty() ? ", warm" : ", caches evicted");
-            const std::string step = "step/" + size + cold;
-            s.ratioRow(what, step, "SSE2 bit step", "ref/bit_step/" + size + cold);
-            s.ratioRow(what, step, "compare-based byte step", "ref/byte_step/" + size + cold);
+                cat("full step ", size, cold.empty() ? ", warm" : ", caches evicted");
+            const std::string step = cat("step/", size, cold);
+            s.ratioRow(what, step, "SSE2 bit step", cat("ref/bit_step/", size, cold));
+            s.ratioRow(what, step, "compare-based byte step", cat("ref/byte_step/", size, cold));
         }
     }
     const auto naiveRatio = s.ratio("ref/naive_step/100x100", "step/100x100");
@@ -368,7 +373,7 @@ void printSummary(const bench::Summary &s)
             const std::string name =
                 (op == "memory write" ? "memory_write/" : "memory_read/") + size;
             const std::string ref = "ref/qstring_copy/" + size;
-            s.row(op + " " + size, name, "QString array copy", ref,
+            s.row(cat(op, " ", size), name, "QString array copy", ref,
                   "figure / ref " + format("%.1f", s.ratio(name, ref)));
         }
     }

@@ -188,7 +188,7 @@ void nextColumn(const std::uint8_t *__restrict alive, const std::uint8_t *__rest
 
 void ByteBoard::step()
 {
-    std::uint8_t *sums[3] = {&m_sums[0], &m_sums[Rows], &m_sums[2 * Rows]};
+    std::uint8_t *sums[3] = {&m_sums[0], &m_sums[Rows], &m_sums[std::size_t(2) * Rows]};
     columnSums(&m_cur[index(0, 0)], sums[0]);
     columnSums(&m_cur[index(1, 0)], sums[1]);
     for (int c = 1; c <= m_last; ++c) {
@@ -203,7 +203,7 @@ void ByteBoard::step()
     }
 }
 
-NaiveBoard::NaiveBoard(const Soup &soup, int last) : m_last(last), m_cells(Size * Size)
+NaiveBoard::NaiveBoard(const Soup &soup, int last) : m_last(last), m_cells(std::size_t(Size) * Size)
 {
     for (int c = 1; c <= last; ++c)
         for (int r = 1; r <= last; ++r)
@@ -290,7 +290,7 @@ std::function<quint32()> ByteMutation::countingSeeds()
 }
 
 StringCopy::StringCopy(const Soup &soup, int last)
-    : m_last(last), m_src(Size * Size), m_dst(Size * Size)
+    : m_last(last), m_src(std::size_t(Size) * Size), m_dst(std::size_t(Size) * Size)
 {
     for (int c = 1; c <= last; ++c)
         for (int r = 1; r <= last; ++r)

@@ -97,7 +97,8 @@ private:
     static constexpr int Guard = 16;
     static std::size_t index(int col, int row)
     {
-        return static_cast<std::size_t>(Guard + col * Rows + row);
+        return static_cast<std::size_t>(Guard) + static_cast<std::size_t>(col) * Rows +
+               static_cast<std::size_t>(row);
     }
 
     int m_last;

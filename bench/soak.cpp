@@ -34,7 +34,7 @@ constexpr int ResoupEvery = 10000;
 constexpr qint64 AllowedGrowthKiB = 1024;
 constexpr int LongText = 1000000;
 constexpr int LongTextKeys = 1000;
-constexpr qint64 AllowedLongTextGrowthKiB = 5 * 1024;
+constexpr qint64 AllowedLongTextGrowthKiB = qint64(5) * 1024;
 constexpr qint64 AllowedAfterClearKiB = 1024;
 
 struct Counts

@@ -200,7 +200,7 @@ public:
         for (int i = -1; i < m_runs; ++i) {
             for (int k = 0; k < 2; ++k) {
                 // Alternate which kind goes first, so neither always runs on a warmer machine.
-                const QString kind = kinds.at((i + k + 2) % 2);
+                const QString &kind = kinds.at((i + k + 2) % 2);
                 const std::optional<Sample> s = runChild(kind, env);
                 if (!s) {
                     std::fprintf(stderr, "startup_bench: the %s child failed on %s\n",
@@ -217,7 +217,7 @@ public:
         } else {
             for (int i = 0; i < CountRuns; ++i) {
                 for (int k = 0; k < 2; ++k) {
-                    const QString kind = kinds.at((i + k) % 2);
+                    const QString &kind = kinds.at((i + k) % 2);
                     const std::optional<double> n = countInstructions(kind, env);
                     if (!n) {
                         std::fprintf(stderr,
@@ -313,6 +313,7 @@ private:
     {
         const auto med = [](const std::vector<Sample> &v, double Sample::*field) {
             std::vector<double> values;
+            values.reserve(v.size());
             for (const Sample &s : v)
                 values.push_back(s.*field);
             return median(values);

@@ -47,7 +47,8 @@ protected:
     {
         if (event->type() == QEvent::FontChange && !isVisible()) {
             m_fontPending = true;
-            QAbstractScrollArea::changeEvent(event);
+            // Past QPlainTextEdit on purpose: it would lay the document out in the new font.
+            QAbstractScrollArea::changeEvent(event); // NOLINT(bugprone-parent-virtual-call)
             return;
         }
         QPlainTextEdit::changeEvent(event);

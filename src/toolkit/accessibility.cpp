@@ -526,7 +526,7 @@ public:
     {
         if (type == QAccessible::Value)
             return shown();
-        const QString name = QAccessibleWidget::text(type);
+        QString name = QAccessibleWidget::text(type);
         if (type != QAccessible::Name)
             return name;
         const QString value = shown().trimmed();

@@ -51,8 +51,9 @@ void CounterLabel::paintEvent(QPaintEvent *event)
         p.drawPixmap(0, 0, m_ready);
     } else if (std::all_of(shown.begin(), shown.end(), [](QChar c) { return c == u' '; })) {
         // Spaces leave no ink: the frame alone looks the same, and the first frame after start
-        // (the box holds one space then) needs neither the font nor a text layout.
-        QFrame::paintEvent(event);
+        // (the box holds one space then) needs neither the font nor a text layout. Past QLabel
+        // on purpose, for that.
+        QFrame::paintEvent(event); // NOLINT(bugprone-parent-virtual-call)
     } else {
         QLabel::paintEvent(event);
     }

@@ -572,7 +572,7 @@ StringGrid::PaintContext StringGrid::paintContext() const
 
 QString StringGrid::shownPart(const QString &text) const
 {
-    QString shown = text.left(std::max(m_colWidth, 8) * 2);
+    QString shown = text.left(qsizetype(std::max(m_colWidth, 8)) * 2);
     if (shown.size() < text.size() && shown.back().isHighSurrogate())
         shown.chop(1);
     return shown;
@@ -612,7 +612,7 @@ const QPixmap &StringGrid::glyph(CellCode code, const QString &text)
     if (m_glyphs.size() >= MaxGlyphs || m_glyphBytes + cost > MaxGlyphBytes)
         dropGlyphs();
     m_glyphBytes += cost;
-    return *m_glyphs.insert(shown, std::move(pm));
+    return *m_glyphs.insert(shown, pm);
 }
 
 void StringGrid::dropGlyphs()

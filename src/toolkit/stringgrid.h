@@ -92,7 +92,7 @@ public:
     // cell can show and bounded by entries and bytes (images, keys and their hash nodes). It is
     // emptied when the look changes and when the board holds no such text any more.
     static constexpr qsizetype MaxGlyphs = 4096;
-    static constexpr qsizetype MaxGlyphBytes = 4 * 1024 * 1024;
+    static constexpr qsizetype MaxGlyphBytes = qsizetype(4) * 1024 * 1024;
     struct GlyphCacheUse
     {
         qsizetype entries = 0;
