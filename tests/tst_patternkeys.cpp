@@ -314,7 +314,8 @@ void TestPatternKeys::pasteRepaintsAndAnnouncesOnce()
         events.of(QAccessible::TableModelChanged, &g.grid);
     QCOMPARE(changes.size(), 1);
     QCOMPARE(changes[0].modelChange, int(QAccessibleTableModelChangeEvent::DataChanged));
-    QCOMPARE(changes[0].cells, QRect(3, 4, 3, 3));
+    QCOMPARE(changes[0].cells,
+             QRect(3, 4, 3, 3).translated(-1, -1)); // the table leaves out the headers
 }
 
 QTEST_MAIN(TestPatternKeys)
