@@ -667,11 +667,19 @@ Outcome run(const Sequence &s, const std::optional<int> &upTo = std::nullopt)
             std::tie(ex1, rx1) = *p1;
             std::tie(ex2, rx2) = *p2;
         }
+        Event sent = e;
+        if (e.kind == Kind::Commit) {
+            // An input method replaces only text it was told of, around the caret.
+            const int caret = pair.reference.cursorPosition();
+            const int size = int(pair.reference.text().size());
+            sent.a = std::clamp(e.a, -caret, size - caret);
+            sent.b = std::clamp(e.b, 0, size - caret - sent.a);
+        }
         putBack();
-        apply(&pair.editor, e, ex1, ex2);
+        apply(&pair.editor, sent, ex1, ex2);
         const State mine = stateOf(&pair.editor);
         putBack();
-        apply(&pair.reference, e, rx1, rx2);
+        apply(&pair.reference, sent, rx1, rx2);
         // Some input-method replacements past the text's end and redone deletions leave
         // QLineEdit with a selection outside its text; nothing sensible follows from there.
         if (referenceBroken(pair.reference)) {

@@ -67,10 +67,10 @@ QString withShortcut(const QString &text, QKeySequence::StandardKey key)
     return sequence.isEmpty() ? text : text + u'\t' + sequence.toString(QKeySequence::NativeText);
 }
 
-void layOut(QTextLayout &layout)
+void layOut(QTextLayout &layout, Qt::LayoutDirection direction)
 {
     QTextOption option = layout.textOption();
-    option.setTextDirection(Qt::LeftToRight);
+    option.setTextDirection(direction);
     option.setFlags(QTextOption::IncludeTrailingSpaces);
     option.setWrapMode(QTextOption::NoWrap);
     layout.setTextOption(option);
@@ -810,7 +810,7 @@ void LineEditor::invalidateLayout()
 }
 
 // The window from m_scroll, with the input method's preedit string at the caret when the caret
-// is in it.
+// is in it, laid out in the paragraph's direction.
 const LineEditor::Shown &LineEditor::shown() const
 {
     if (m_shown && m_shown->start == m_scroll)
@@ -820,14 +820,14 @@ const LineEditor::Shown &LineEditor::shown() const
     s.start = m_scroll;
     s.length = int(std::min<qsizetype>(m_text.size() - m_scroll, WindowChars));
     QString display = m_text.mid(s.start, s.length);
-    const bool preeditHere =
-        !m_preedit.isEmpty() && m_cursor >= s.start && m_cursor <= s.start + s.length;
-    if (preeditHere)
+    s.preedit = !m_preedit.isEmpty() && m_cursor >= s.start && m_cursor <= s.start + s.length;
+    if (s.preedit)
         display.insert(m_cursor - s.start, m_preedit);
     makeShowable(display);
     s.layout.setText(display);
     s.layout.setFont(font());
-    if (preeditHere) {
+    s.rtl = shownRightToLeft();
+    if (s.preedit) {
         QList<QTextLayout::FormatRange> formats;
         for (const QInputMethodEvent::Attribute &a : m_preeditAttributes) {
             if (a.type != QInputMethodEvent::TextFormat)
@@ -843,21 +843,62 @@ const LineEditor::Shown &LineEditor::shown() const
         }
         s.layout.setFormats(formats);
     }
-    layOut(s.layout);
+    layOut(s.layout, s.rtl ? Qt::RightToLeft : Qt::LeftToRight);
     return s;
+}
+
+// The direction of the text as shown: the preedit string counts where it comes before the
+// text's first strong character, as in a line edit's layout of both.
+bool LineEditor::shownRightToLeft() const
+{
+    if (!m_preedit.isEmpty() && !m_hasIsolates &&
+        (m_firstStrong < 0 || m_cursor <= m_firstStrong) && firstStrong(m_preedit, 0) >= 0)
+        return QStringView(m_preedit).isRightToLeft();
+    return isRightToLeft();
+}
+
+// Index in the shown window's layout of a text position.
+int LineEditor::displayIndex(const Shown &s, int position) const
+{
+    int index = position - s.start;
+    if (s.preedit && position > m_cursor)
+        index += int(m_preedit.size());
+    return index;
 }
 
 qreal LineEditor::xOf(int position) const
 {
     const Shown &s = shown();
+    const QTextLine line = s.layout.lineAt(0);
+    // Positions outside the window lie beyond its leading or trailing edge.
     if (position < s.start)
-        return 0;
+        return s.rtl ? line.naturalTextWidth() + 1 : -1;
     if (position > s.start + s.length)
-        return s.layout.lineAt(0).naturalTextWidth() + 1;
-    int index = position - s.start;
-    if (!m_preedit.isEmpty() && position > m_cursor && m_cursor >= s.start)
-        index += int(m_preedit.size());
-    return s.layout.lineAt(0).cursorToX(index);
+        return s.rtl ? -1 : line.naturalTextWidth() + 1;
+    return line.cursorToX(displayIndex(s, position));
+}
+
+// The caret in the layout: inside the preedit string where the input method puts it there.
+qreal LineEditor::caretX() const
+{
+    const Shown &s = shown();
+    if (s.preedit)
+        return s.layout.lineAt(0).cursorToX(m_cursor - s.start + m_preeditCursor);
+    return xOf(m_cursor);
+}
+
+qreal LineEditor::textWidth() const
+{
+    return std::max(1, contentsRect().width() - 2 * HorizontalMargin);
+}
+
+// Where the layout's x = 0 is in the editor: a right-to-left window has its first character at
+// the right edge.
+qreal LineEditor::layoutLeft() const
+{
+    const Shown &s = shown();
+    const qreal left = contentsRect().left() + HorizontalMargin;
+    return s.rtl ? left + textWidth() - s.layout.lineAt(0).naturalTextWidth() : left;
 }
 
 // The width of [from, to) and, at the caret, of the preedit string, laid out on its own.
@@ -868,62 +909,97 @@ qreal LineEditor::widthOf(int from, int to) const
         part.insert(m_cursor - from, m_preedit);
     makeShowable(part);
     QTextLayout layout(part, font());
-    layOut(layout);
+    layOut(layout, Qt::LeftToRight);
     return layout.lineAt(0).naturalTextWidth();
 }
 
+// How far the caret is from the leading edge (left, or right in a right-to-left paragraph) of the
+// window that starts at `scroll`; that window becomes the shown one.
+qreal LineEditor::leadAt(int scroll) const
+{
+    m_scroll = scroll;
+    const Shown &s = shown();
+    const qreal x = caretX();
+    return s.rtl ? s.layout.lineAt(0).naturalTextWidth() - x : x;
+}
+
+// The start of the whole character at or after a position.
+int LineEditor::characterStart(int position) const
+{
+    if (position <= 0 || position >= m_text.size())
+        return std::clamp(position, 0, clampedSize(m_text));
+    return nextCharacter(previousCharacter(position));
+}
+
 // Scrolls by whole characters so that the caret is in view and, where the text allows, no space
-// is left empty at the right.
+// is left empty at the trailing side. Each candidate is checked on the window as it is shown, so
+// tabs and mixed directions come out as painted.
 void LineEditor::ensureCursorVisible()
 {
     const int size = clampedSize(m_text);
-    const int width = std::max(1, contentsRect().width() - 2 * HorizontalMargin);
+    const qreal width = textWidth();
+    const int old = m_scroll;
     int scroll = std::clamp(m_scroll, 0, size);
     if (m_cursor < scroll)
-        scroll = m_cursor;
-    const auto startFor = [&](int from, int to, qreal wanted) {
-        // The first position in [from, to] from which the text up to `to` is at most `wanted`
-        // wide.
+        scroll = characterStart(m_cursor) > m_cursor ? previousCharacter(m_cursor) : m_cursor;
+    if (m_cursor - scroll > WindowChars)
+        scroll = characterStart(m_cursor - WindowChars);
+    // The first start in [from, to] for which `fits` holds, `fits` holding for every later one
+    // and taken to hold at `to`.
+    const auto firstFitting = [&](int from, int to, const auto &fits) {
+        while (from < to) {
+            const int middle = characterStart(from + (to - from) / 2);
+            if (middle >= to)
+                return fits(from) ? from : to;
+            if (fits(middle))
+                to = middle;
+            else
+                from = std::min(to, nextCharacter(middle));
+        }
+        return to;
+    };
+    // A first guess from the widths alone, right where no tab or change of direction intervenes.
+    const auto guess = [&](int from, int to) {
         QString part = m_text.mid(from, to - from);
         if (!m_preedit.isEmpty() && m_cursor >= from && m_cursor <= to)
             part.insert(m_cursor - from, m_preedit);
         makeShowable(part);
         QTextLayout layout(part, font());
-        layOut(layout);
+        layOut(layout, Qt::LeftToRight);
         const QTextLine line = layout.lineAt(0);
         const qreal total = line.naturalTextWidth();
-        if (total <= wanted)
+        if (total <= width)
             return from;
-        int i = line.xToCursor(total - wanted, QTextLine::CursorBetweenCharacters);
-        if (line.cursorToX(i) < total - wanted)
+        int i = line.xToCursor(total - width, QTextLine::CursorBetweenCharacters);
+        if (line.cursorToX(i) < total - width)
             i = layout.nextCursorPosition(i);
-        return std::min(to, from + std::min(i, int(to - from)));
+        return characterStart(std::min(to, from + std::min(i, int(to - from))));
     };
-    if (m_cursor - scroll > WindowChars || widthOf(scroll, m_cursor) > width)
-        scroll = startFor(std::max(scroll, m_cursor - WindowChars), m_cursor, width);
-    if (scroll > 0 && size - scroll < WindowChars && widthOf(scroll, size) < width)
-        scroll = std::min(scroll, startFor(std::max(0, size - WindowChars), size, width));
-    if (scroll != m_scroll) {
-        m_scroll = scroll;
-        invalidateLayout();
+    if (leadAt(scroll) > width) {
+        const auto caretFits = [&](int start) { return leadAt(start) <= width; };
+        const int first = guess(scroll, m_cursor);
+        if (first > scroll && caretFits(first) && !caretFits(previousCharacter(first)))
+            scroll = first;
+        else
+            scroll = firstFitting(scroll, m_cursor, caretFits);
     }
+    if (scroll > 0 && size - scroll < WindowChars && widthOf(scroll, size) < width) {
+        const auto filled = [&](int start) { return widthOf(start, size) <= width; };
+        scroll = std::min(scroll, firstFitting(std::max(0, size - WindowChars), scroll, filled));
+    }
+    m_scroll = scroll;
+    if (m_shown && m_shown->start != m_scroll)
+        invalidateLayout();
+    if (scroll != old)
+        update();
 }
 
 QRect LineEditor::cursorRect() const
 {
     const QRect contents = contentsRect();
-    const int x = contents.left() + HorizontalMargin + qRound(xOf(m_cursor));
-    int preeditCursor = 0;
-    for (const QInputMethodEvent::Attribute &a : m_preeditAttributes)
-        if (a.type == QInputMethodEvent::Cursor)
-            preeditCursor = a.start;
-    const int px =
-        preeditCursor > 0 && !m_preedit.isEmpty()
-            ? contents.left() + HorizontalMargin +
-                  qRound(shown().layout.lineAt(0).cursorToX(m_cursor - m_scroll + preeditCursor))
-            : x;
+    const int x = qRound(layoutLeft() + caretX());
     const int width = style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this);
-    return QRect(px - 1, baselineTop(contents), width + 2, fontMetrics().height());
+    return QRect(x - 1, baselineTop(contents), width + 2, fontMetrics().height());
 }
 
 QRect LineEditor::characterRect(int position) const
@@ -932,9 +1008,9 @@ QRect LineEditor::characterRect(int position) const
     if (position < s.start || position >= s.start + s.length)
         return QRect();
     const QRect contents = contentsRect();
-    const int left = contents.left() + HorizontalMargin;
-    const int x0 = left + qRound(xOf(position));
-    const int x1 = left + qRound(xOf(nextCharacter(position)));
+    const qreal left = layoutLeft();
+    const int x0 = qRound(left + xOf(position));
+    const int x1 = qRound(left + xOf(nextCharacter(position)));
     const QRect r(QPoint(std::min(x0, x1), baselineTop(contents)),
                   QPoint(std::max(x0, x1) - 1, baselineTop(contents) + fontMetrics().height() - 1));
     return r & contents;
@@ -942,11 +1018,10 @@ QRect LineEditor::characterRect(int position) const
 
 int LineEditor::positionAt(int x) const
 {
-    const QRect contents = contentsRect();
     const Shown &s = shown();
     const QTextLine line = s.layout.lineAt(0);
-    int index = line.xToCursor(x - contents.left() - HorizontalMargin);
-    if (!m_preedit.isEmpty() && m_cursor >= s.start && m_cursor <= s.start + s.length) {
+    int index = line.xToCursor(x - layoutLeft());
+    if (s.preedit) {
         const int caret = m_cursor - s.start;
         const int preedit = int(m_preedit.size());
         if (index > caret + preedit)
@@ -961,9 +1036,8 @@ int LineEditor::positionAt(int x) const
 // the mouse; never past the text's end.
 int LineEditor::displayPositionAt(int x) const
 {
-    const QRect contents = contentsRect();
     const Shown &s = shown();
-    const int index = s.layout.lineAt(0).xToCursor(x - contents.left() - HorizontalMargin);
+    const int index = s.layout.lineAt(0).xToCursor(x - layoutLeft());
     return std::clamp(s.start + index, 0, clampedSize(m_text));
 }
 
@@ -975,8 +1049,8 @@ void LineEditor::paintEvent(QPaintEvent *)
 
     const QRect contents = contentsRect();
     p.setClipRect(contents);
-    const QPoint origin(contents.left() + HorizontalMargin, baselineTop(contents));
     const Shown &s = shown();
+    const QPointF origin(layoutLeft(), baselineTop(contents));
     const QPalette &pal = palette();
     p.setPen(pal.color(QPalette::Text));
     QList<QTextLayout::FormatRange> selections;
@@ -984,12 +1058,11 @@ void LineEditor::paintEvent(QPaintEvent *)
         const int from = std::max(selectionStart(), s.start);
         const int to = std::min(selectionEnd(), s.start + s.length);
         if (from < to) {
-            const bool preeditInside = !m_preedit.isEmpty() && m_cursor > from && m_cursor < to;
             QTextCharFormat format;
             format.setBackground(pal.brush(QPalette::Highlight));
             format.setForeground(pal.brush(QPalette::HighlightedText));
-            selections.append(
-                {from - s.start, to - from + (preeditInside ? int(m_preedit.size()) : 0), format});
+            const int start = displayIndex(s, from);
+            selections.append({start, displayIndex(s, to) - start, format});
         }
     }
     s.layout.draw(&p, origin, selections, QRectF(contents));
@@ -1195,13 +1268,12 @@ void LineEditor::keyPressEvent(QKeyEvent *event)
     } else if (event == QKeySequence::Delete) {
         del();
     } else if (event == QKeySequence::DeleteEndOfWord) {
-        if (!hasSelectedText())
-            cursorWordForward(true);
+        // A selection grows (or shrinks) by the word first, as in a line edit.
+        cursorWordForward(true);
         if (hasSelectedText())
             del();
     } else if (event == QKeySequence::DeleteStartOfWord) {
-        if (!hasSelectedText())
-            cursorWordBackward(true);
+        cursorWordBackward(true);
         if (hasSelectedText())
             del();
     } else if (event == QKeySequence::DeleteCompleteLine) {
@@ -1257,8 +1329,8 @@ void LineEditor::inputMethodEvent(QInputMethodEvent *event)
     if (event->replacementStart() <= 0)
         caret +=
             clampedSize(commit) - std::min(-event->replacementStart(), event->replacementLength());
-    m_cursor = std::max(0, m_cursor + event->replacementStart());
-    m_anchor = m_cursor;
+    // The replaced text is counted from the caret; without input the selection stays as it is.
+    m_cursor = std::clamp(m_cursor + event->replacementStart(), 0, clampedSize(m_text));
     if (event->replacementLength() > 0 && m_cursor + event->replacementLength() <= m_text.size()) {
         m_anchor = m_cursor + event->replacementLength();
         removeSelectedText();
@@ -1266,7 +1338,9 @@ void LineEditor::inputMethodEvent(QInputMethodEvent *event)
     if (!commit.isEmpty())
         internalInsert(commit);
     else
-        m_cursor = m_anchor = std::clamp(caret, 0, clampedSize(m_text));
+        m_cursor = std::clamp(caret, 0, clampedSize(m_text));
+    if (gettingInput)
+        m_anchor = m_cursor;
 
     const int size = clampedSize(m_text);
     for (const QInputMethodEvent::Attribute &a : event->attributes()) {
@@ -1309,7 +1383,7 @@ QVariant LineEditor::inputMethodQuery(Qt::InputMethodQuery query) const
         return cursorRect();
     case Qt::ImAnchorRectangle: {
         QRect r = cursorRect();
-        r.moveLeft(r.left() + qRound(xOf(m_anchor) - xOf(m_cursor)));
+        r.moveLeft(qRound(layoutLeft() + xOf(m_anchor)) - 1);
         return r;
     }
     case Qt::ImFont:

@@ -198,14 +198,23 @@ private:
     int baselineTop(const QRect &contents) const;
     struct Shown
     {
-        int start = -1; // text index of the window's first character
-        int length = 0; // text characters in the window (the preedit string comes on top)
+        int start = -1;       // text index of the window's first character
+        int length = 0;       // text characters in the window (the preedit string comes on top)
+        bool preedit = false; // the preedit string is in the window, at the caret
+        bool rtl = false;     // laid out right to left
         QTextLayout layout;
     };
     const Shown &shown() const;
     void invalidateLayout();
-    // x of a text position within the window, relative to the contents' left edge.
+    bool shownRightToLeft() const;
+    int displayIndex(const Shown &s, int position) const;
+    // x of a text position in the window's layout (see layoutLeft()).
     qreal xOf(int position) const;
+    qreal caretX() const;
+    qreal textWidth() const;
+    qreal layoutLeft() const;
+    qreal leadAt(int scroll) const;
+    int characterStart(int position) const;
     void ensureCursorVisible();
     qreal widthOf(int from, int to) const;
     void restartBlink();
@@ -214,7 +223,7 @@ private:
     QString m_text;
     int m_cursor = 0;
     int m_anchor = 0;
-    int m_scroll = 0; // first character shown at the left edge
+    mutable int m_scroll = 0; // first character shown at the leading edge
     QString m_preedit;
     QList<QInputMethodEvent::Attribute> m_preeditAttributes;
 
