@@ -461,35 +461,85 @@ QString textDifference(const QString &a, const QString &b)
         .arg(shown(a.mid(from, 30)), shown(b.mid(from, 30)));
 }
 
-void sendMouse(QWidget *w, QEvent::Type type, int x, Qt::MouseButton button,
+// The text position at x, as each editor maps its pixels; QLineEdit scrolls when it paints.
+int positionAt(QWidget *w, int x, bool paint = true)
+{
+    if (auto *reference = qobject_cast<QLineEdit *>(w)) {
+        if (paint) {
+            QImage canvas(reference->size(), QImage::Format_RGB32);
+            reference->render(&canvas);
+        }
+        return reference->cursorPositionAt(QPoint(x, reference->height() / 2));
+    }
+    return static_cast<LineEditor *>(w)->positionAt(x);
+}
+
+// A point of the editor at a text position, the nearest to `preferred`; none where the editor does
+// not show the position.
+std::optional<int> xAt(QWidget *w, int position, int preferred)
+{
+    if (positionAt(w, preferred) == position)
+        return preferred;
+    std::optional<int> best;
+    for (int x = -6; x <= w->width() + 6; ++x)
+        if (positionAt(w, x, false) == position &&
+            (!best || std::abs(x - preferred) < std::abs(*best - preferred)))
+            best = x;
+    return best;
+}
+
+// Mouse events go to text positions: each editor gets the point where it shows the position at
+// that moment, as a user aims at a character whichever way the editor has scrolled.
+struct Aim
+{
+    int position;
+    int preferred;
+    std::optional<int> x = std::nullopt; // a point kept through the event, as for a click
+};
+
+// A click stays where it began, as the mouse does.
+Aim held(QWidget *w, const Aim &aim)
+{
+    return {aim.position, aim.preferred,
+            xAt(w, aim.position, aim.preferred).value_or(aim.preferred)};
+}
+
+void sendMouse(QWidget *w, QEvent::Type type, const Aim &aim, Qt::MouseButton button,
                Qt::MouseButtons buttons, Qt::KeyboardModifiers mods)
 {
+    const int x = aim.x ? *aim.x : xAt(w, aim.position, aim.preferred).value_or(aim.preferred);
+    if (qEnvironmentVariableIsSet("LIFE_EDITOR_TRACE"))
+        qInfo("%s %d at x %d for position %d (preferred %d)", w->metaObject()->className(),
+              int(type), x, aim.position, aim.preferred);
     const QPointF local(x, w->height() / 2);
     QMouseEvent event(type, local, w->mapToGlobal(local), button, buttons, mods);
     QApplication::sendEvent(w, &event);
 }
 
-void sendDrag(QWidget *w, const QString &text, int enterX, int dropX)
+void sendDrag(QWidget *w, const QString &text, const Aim &enter, const Aim &dropAt)
 {
     QMimeData data;
     data.setText(text);
     const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
-    QDragEnterEvent enter(QPoint(enterX, w->height() / 2), actions, &data, Qt::LeftButton,
-                          Qt::NoModifier);
-    QApplication::sendEvent(w, &enter);
-    if (!enter.isAccepted())
+    const int y = w->height() / 2;
+    QDragEnterEvent entering(
+        QPoint(xAt(w, enter.position, enter.preferred).value_or(enter.preferred), y), actions,
+        &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &entering);
+    if (!entering.isAccepted())
         return;
-    QDragMoveEvent move(QPoint(dropX, w->height() / 2), actions, &data, Qt::LeftButton,
-                        Qt::NoModifier);
+    const int x = xAt(w, dropAt.position, dropAt.preferred).value_or(dropAt.preferred);
+    QDragMoveEvent move(QPoint(x, y), actions, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(w, &move);
-    QDropEvent drop(QPointF(dropX, w->height() / 2), actions, &data, Qt::LeftButton,
-                    Qt::NoModifier);
+    const int dropX = xAt(w, dropAt.position, dropAt.preferred).value_or(dropAt.preferred);
+    QDropEvent drop(QPointF(dropX, y), actions, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(w, &drop);
 }
 
-// The editor's part of one event; x1 and x2 are the event's points in this editor's pixels.
-void apply(QWidget *w, const Event &e, int x1, int x2)
+// The editor's part of one event; p1 and p2 are where its mouse points aim.
+void apply(QWidget *w, const Event &e, const Aim &aim1, const Aim &p2)
 {
+    const Aim p1 = e.kind == Kind::Drop ? aim1 : held(w, aim1);
     switch (e.kind) {
     case Kind::Key: {
         // As the application delivers a key: the editor may claim it from the shortcuts first.
@@ -502,31 +552,31 @@ void apply(QWidget *w, const Event &e, int x1, int x2)
         break;
     }
     case Kind::Click:
-        sendMouse(w, QEvent::MouseButtonPress, x1, Qt::LeftButton, Qt::LeftButton, e.mods);
-        sendMouse(w, QEvent::MouseButtonRelease, x1, Qt::LeftButton, Qt::NoButton, e.mods);
+        sendMouse(w, QEvent::MouseButtonPress, p1, Qt::LeftButton, Qt::LeftButton, e.mods);
+        sendMouse(w, QEvent::MouseButtonRelease, p1, Qt::LeftButton, Qt::NoButton, e.mods);
         break;
     case Kind::DoubleClick:
     case Kind::TripleClick:
-        sendMouse(w, QEvent::MouseButtonPress, x1, Qt::LeftButton, Qt::LeftButton, e.mods);
-        sendMouse(w, QEvent::MouseButtonRelease, x1, Qt::LeftButton, Qt::NoButton, e.mods);
-        sendMouse(w, QEvent::MouseButtonDblClick, x1, Qt::LeftButton, Qt::LeftButton, e.mods);
-        sendMouse(w, QEvent::MouseButtonRelease, x1, Qt::LeftButton, Qt::NoButton, e.mods);
+        sendMouse(w, QEvent::MouseButtonPress, p1, Qt::LeftButton, Qt::LeftButton, e.mods);
+        sendMouse(w, QEvent::MouseButtonRelease, p1, Qt::LeftButton, Qt::NoButton, e.mods);
+        sendMouse(w, QEvent::MouseButtonDblClick, p1, Qt::LeftButton, Qt::LeftButton, e.mods);
+        sendMouse(w, QEvent::MouseButtonRelease, p1, Qt::LeftButton, Qt::NoButton, e.mods);
         if (e.kind == Kind::TripleClick) {
-            sendMouse(w, QEvent::MouseButtonPress, x1, Qt::LeftButton, Qt::LeftButton, e.mods);
-            sendMouse(w, QEvent::MouseButtonRelease, x1, Qt::LeftButton, Qt::NoButton, e.mods);
+            sendMouse(w, QEvent::MouseButtonPress, p1, Qt::LeftButton, Qt::LeftButton, e.mods);
+            sendMouse(w, QEvent::MouseButtonRelease, p1, Qt::LeftButton, Qt::NoButton, e.mods);
         }
         break;
     case Kind::Drag:
-        sendMouse(w, QEvent::MouseButtonPress, x1, Qt::LeftButton, Qt::LeftButton, e.mods);
-        sendMouse(w, QEvent::MouseMove, x2, Qt::NoButton, Qt::LeftButton, e.mods);
-        sendMouse(w, QEvent::MouseButtonRelease, x2, Qt::LeftButton, Qt::NoButton, e.mods);
+        sendMouse(w, QEvent::MouseButtonPress, p1, Qt::LeftButton, Qt::LeftButton, e.mods);
+        sendMouse(w, QEvent::MouseMove, p2, Qt::NoButton, Qt::LeftButton, e.mods);
+        sendMouse(w, QEvent::MouseButtonRelease, p2, Qt::LeftButton, Qt::NoButton, e.mods);
         break;
     case Kind::MiddleClick:
-        sendMouse(w, QEvent::MouseButtonPress, x1, Qt::MiddleButton, Qt::MiddleButton, e.mods);
-        sendMouse(w, QEvent::MouseButtonRelease, x1, Qt::MiddleButton, Qt::NoButton, e.mods);
+        sendMouse(w, QEvent::MouseButtonPress, p1, Qt::MiddleButton, Qt::MiddleButton, e.mods);
+        sendMouse(w, QEvent::MouseButtonRelease, p1, Qt::MiddleButton, Qt::NoButton, e.mods);
         break;
     case Kind::Drop:
-        sendDrag(w, e.text, x1, x2);
+        sendDrag(w, e.text, p1, p2);
         break;
     case Kind::Preedit: {
         QList<QInputMethodEvent::Attribute> attributes;
@@ -577,7 +627,6 @@ struct Pair
 {
     LineEditor editor;
     QLineEdit reference;
-    QImage canvas;
 
     explicit Pair(const Sequence &s)
     {
@@ -599,24 +648,6 @@ struct Pair
         reference.setText(s.text);
         editor.setSelection(s.start, s.startLength);
         reference.setSelection(s.start, s.startLength);
-        canvas = QImage(reference.size(), QImage::Format_RGB32);
-    }
-
-    // QLineEdit scrolls when it paints.
-    void paintReference() { reference.render(&canvas); }
-
-    // The text position at a part of the width in QLineEdit, and a point of LineEditor's at the
-    // same position; none when LineEditor does not show it.
-    std::optional<std::pair<int, int>> points(double part)
-    {
-        const int x = qRound(part * reference.width());
-        const int position = reference.cursorPositionAt(QPoint(x, reference.height() / 2));
-        if (editor.positionAt(x) == position)
-            return std::pair{x, x};
-        for (int ex = -4; ex <= editor.width() + 4; ++ex)
-            if (editor.positionAt(ex) == position)
-                return std::pair{ex, x};
-        return std::nullopt;
     }
 };
 
@@ -655,17 +686,17 @@ Outcome run(const Sequence &s, const std::optional<int> &upTo = std::nullopt)
             (e.selection ? sel : clip) = e.text;
             continue;
         }
-        int ex1 = 0, ex2 = 0, rx1 = 0, rx2 = 0;
+        Aim p1{0, 0}, p2{0, 0};
         if (usesMouse(e.kind)) {
-            pair.paintReference();
-            const auto p1 = pair.points(e.x1);
-            const auto p2 = pair.points(e.x2);
-            if (!p1 || !p2) {
+            // Points that both editors show, aimed at where QLineEdit has them.
+            const int x1 = qRound(e.x1 * pair.reference.width());
+            const int x2 = qRound(e.x2 * pair.reference.width());
+            p1 = {positionAt(&pair.reference, x1), x1};
+            p2 = {positionAt(&pair.reference, x2), x2};
+            if (!xAt(&pair.editor, p1.position, x1) || !xAt(&pair.editor, p2.position, x2)) {
                 ++outcome.skipped;
                 continue;
             }
-            std::tie(ex1, rx1) = *p1;
-            std::tie(ex2, rx2) = *p2;
         }
         Event sent = e;
         if (e.kind == Kind::Commit) {
@@ -674,12 +705,14 @@ Outcome run(const Sequence &s, const std::optional<int> &upTo = std::nullopt)
             const int size = int(pair.reference.text().size());
             sent.a = std::clamp(e.a, -caret, size - caret);
             sent.b = std::clamp(e.b, 0, size - caret - sent.a);
+            if (pair.reference.hasSelectedText())
+                sent.a = sent.b = 0; // the commit replaces the selection
         }
         putBack();
-        apply(&pair.editor, sent, ex1, ex2);
+        apply(&pair.editor, sent, p1, p2);
         const State mine = stateOf(&pair.editor);
         putBack();
-        apply(&pair.reference, sent, rx1, rx2);
+        apply(&pair.reference, sent, p1, p2);
         // Some input-method replacements past the text's end and redone deletions leave
         // QLineEdit with a selection outside its text; nothing sensible follows from there.
         if (referenceBroken(pair.reference)) {
@@ -804,8 +837,8 @@ void TestLineEditorVsQt::randomSequences()
                           .arg(outcome.failedAt + 1)
                           .arg(listing(s, outcome.failedAt), outcome.why);
     }
-    qInfo("%d sequences, %lld events (%lld mouse events skipped: the position not shown in "
-          "LineEditor) in %.1f s; %d differ",
+    qInfo("%d sequences, %lld events (%lld mouse events skipped: the editors scrolled "
+          "apart) in %.1f s; %d differ",
           sequences, events, skipped, double(timer.elapsed()) / 1000.0, failures);
     if (failures > 0)
         std::fprintf(stderr, "%s\n", qPrintable(report));

@@ -465,16 +465,22 @@ int LineEditor::boundary(int position, bool forward, QTextLayout::CursorMode mod
         return forward ? size : 0;
     for (qint64 context = CharacterContext;; context *= 4) {
         const int from = int(std::max<qint64>(0, position - context));
-        const int to = int(std::min<qint64>(size, position + context));
+        int to = int(std::min<qint64>(size, position + context));
         QString piece = m_text.mid(from, to - from);
+        // As in a line edit, a preedit string at the caret is stepped over as shown, and the
+        // step taken as a step in the text.
+        if (!m_preedit.isEmpty() && preeditAt() >= from && preeditAt() <= to) {
+            piece.insert(preeditAt() - from, m_preedit);
+            to += int(m_preedit.size());
+        }
         makeShowable(piece);
         QTextLayout layout(piece);
         const int at = forward ? layout.nextCursorPosition(position - from, mode)
                                : layout.previousCursorPosition(position - from, mode);
         const int result = from + at;
         const bool cut = forward ? (result >= to && to < size) : (result <= from && from > 0);
-        if (!cut || (from == 0 && to == size))
-            return result;
+        if (!cut || (from == 0 && to >= size))
+            return std::clamp(result, 0, size);
     }
 }
 
@@ -820,9 +826,9 @@ const LineEditor::Shown &LineEditor::shown() const
     s.start = m_scroll;
     s.length = int(std::min<qsizetype>(m_text.size() - m_scroll, WindowChars));
     QString display = m_text.mid(s.start, s.length);
-    s.preedit = !m_preedit.isEmpty() && m_cursor >= s.start && m_cursor <= s.start + s.length;
+    s.preedit = !m_preedit.isEmpty() && preeditAt() >= s.start && preeditAt() <= s.start + s.length;
     if (s.preedit)
-        display.insert(m_cursor - s.start, m_preedit);
+        display.insert(preeditAt() - s.start, m_preedit);
     makeShowable(display);
     s.layout.setText(display);
     s.layout.setFont(font());
@@ -834,12 +840,12 @@ const LineEditor::Shown &LineEditor::shown() const
                 continue;
             QTextCharFormat format = qvariant_cast<QTextFormat>(a.value).toCharFormat();
             if (format.isValid())
-                formats.append({m_cursor - s.start + a.start, a.length, format});
+                formats.append({preeditAt() - s.start + a.start, a.length, format});
         }
         if (formats.isEmpty()) {
             QTextCharFormat underline;
             underline.setFontUnderline(true);
-            formats.append({m_cursor - s.start, int(m_preedit.size()), underline});
+            formats.append({preeditAt() - s.start, int(m_preedit.size()), underline});
         }
         s.layout.setFormats(formats);
     }
@@ -852,7 +858,7 @@ const LineEditor::Shown &LineEditor::shown() const
 bool LineEditor::shownRightToLeft() const
 {
     if (!m_preedit.isEmpty() && !m_hasIsolates &&
-        (m_firstStrong < 0 || m_cursor <= m_firstStrong) && firstStrong(m_preedit, 0) >= 0)
+        (m_firstStrong < 0 || preeditAt() <= m_firstStrong) && firstStrong(m_preedit, 0) >= 0)
         return QStringView(m_preedit).isRightToLeft();
     return isRightToLeft();
 }
@@ -861,7 +867,7 @@ bool LineEditor::shownRightToLeft() const
 int LineEditor::displayIndex(const Shown &s, int position) const
 {
     int index = position - s.start;
-    if (s.preedit && position > m_cursor)
+    if (s.preedit && position > preeditAt())
         index += int(m_preedit.size());
     return index;
 }
@@ -898,15 +904,16 @@ qreal LineEditor::layoutLeft() const
 {
     const Shown &s = shown();
     const qreal left = contentsRect().left() + HorizontalMargin;
-    return s.rtl ? left + textWidth() - s.layout.lineAt(0).naturalTextWidth() : left;
+    return s.rtl ? left + textWidth() - s.layout.lineAt(0).naturalTextWidth() + m_pixelScroll
+                 : left - m_pixelScroll;
 }
 
 // The width of [from, to) and, at the caret, of the preedit string, laid out on its own.
 qreal LineEditor::widthOf(int from, int to) const
 {
     QString part = m_text.mid(from, to - from);
-    if (!m_preedit.isEmpty() && m_cursor >= from && m_cursor <= to)
-        part.insert(m_cursor - from, m_preedit);
+    if (!m_preedit.isEmpty() && preeditAt() >= from && preeditAt() <= to)
+        part.insert(preeditAt() - from, m_preedit);
     makeShowable(part);
     QTextLayout layout(part, font());
     layOut(layout, Qt::LeftToRight);
@@ -918,6 +925,7 @@ qreal LineEditor::widthOf(int from, int to) const
 qreal LineEditor::leadAt(int scroll) const
 {
     m_scroll = scroll;
+    m_pixelScroll = 0;
     const Shown &s = shown();
     const qreal x = caretX();
     return s.rtl ? s.layout.lineAt(0).naturalTextWidth() - x : x;
@@ -961,8 +969,8 @@ void LineEditor::ensureCursorVisible()
     // A first guess from the widths alone, right where no tab or change of direction intervenes.
     const auto guess = [&](int from, int to) {
         QString part = m_text.mid(from, to - from);
-        if (!m_preedit.isEmpty() && m_cursor >= from && m_cursor <= to)
-            part.insert(m_cursor - from, m_preedit);
+        if (!m_preedit.isEmpty() && preeditAt() >= from && preeditAt() <= to)
+            part.insert(preeditAt() - from, m_preedit);
         makeShowable(part);
         QTextLayout layout(part, font());
         layOut(layout, Qt::LeftToRight);
@@ -987,9 +995,10 @@ void LineEditor::ensureCursorVisible()
         const auto filled = [&](int start) { return widthOf(start, size) <= width; };
         scroll = std::min(scroll, firstFitting(std::max(0, size - WindowChars), scroll, filled));
     }
+    // A caret further in than the editor is wide even from the window's first character (in a
+    // long preedit string) is brought in by pixels.
+    m_pixelScroll = std::max<qreal>(0, leadAt(scroll) - width);
     m_scroll = scroll;
-    if (m_shown && m_shown->start != m_scroll)
-        invalidateLayout();
     if (scroll != old)
         update();
 }
@@ -1018,18 +1027,7 @@ QRect LineEditor::characterRect(int position) const
 
 int LineEditor::positionAt(int x) const
 {
-    const Shown &s = shown();
-    const QTextLine line = s.layout.lineAt(0);
-    int index = line.xToCursor(x - layoutLeft());
-    if (s.preedit) {
-        const int caret = m_cursor - s.start;
-        const int preedit = int(m_preedit.size());
-        if (index > caret + preedit)
-            index -= preedit;
-        else if (index > caret)
-            index = caret;
-    }
-    return s.start + index;
+    return displayPositionAt(x);
 }
 
 // The position in the text as shown, the preedit string counted in, as a line edit takes it for
@@ -1352,6 +1350,7 @@ void LineEditor::inputMethodEvent(QInputMethodEvent *event)
     }
 
     m_preedit = event->preeditString();
+    m_preeditAt = m_cursor;
     m_preeditAttributes = event->attributes();
     m_preeditCursor = int(m_preedit.size());
     m_hidePreeditCursor = false;

@@ -9,6 +9,8 @@
 #include <QTextLayout>
 #include <QWidget>
 
+#include <algorithm>
+#include <climits>
 #include <memory>
 #include <vector>
 
@@ -75,7 +77,8 @@ public:
 
     // The rectangle of the caret, in the editor's coordinates.
     QRect cursorRect() const;
-    // The text position nearest to x (editor coordinates).
+    // The text position nearest to x (editor coordinates), as QLineEdit::cursorPositionAt(): a
+    // preedit string shown before it counts.
     int positionAt(int x) const;
     // The rectangle of the character at a position, empty where it is not shown.
     QRect characterRect(int position) const;
@@ -207,6 +210,10 @@ private:
     const Shown &shown() const;
     void invalidateLayout();
     bool shownRightToLeft() const;
+    int preeditAt() const
+    {
+        return std::clamp(m_preeditAt, 0, int(std::min<qsizetype>(m_text.size(), INT_MAX)));
+    }
     int displayIndex(const Shown &s, int position) const;
     // x of a text position in the window's layout (see layoutLeft()).
     qreal xOf(int position) const;
@@ -223,11 +230,13 @@ private:
     QString m_text;
     int m_cursor = 0;
     int m_anchor = 0;
-    mutable int m_scroll = 0; // first character shown at the leading edge
+    mutable int m_scroll = 0;        // first character shown at the leading edge
+    mutable qreal m_pixelScroll = 0; // and pixels of it hidden beyond that edge
     QString m_preedit;
     QList<QInputMethodEvent::Attribute> m_preeditAttributes;
 
     int m_preeditCursor = 0; // the caret in the preedit string
+    int m_preeditAt = 0;     // where the preedit string is shown: the caret of the last event
     bool m_hidePreeditCursor = false;
     // The caret and anchor last told to the signals' receivers.
     int m_notifiedCursor = 0;
