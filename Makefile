@@ -58,10 +58,15 @@ bench:
 soak:
 	$(DEPS) run
 	$(CONFIGURE)
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target tst_differential life_soak
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target tst_differential tst_lineeditor_vs_qt life_soak
 	cd $(BUILD_DIR)/tests && runtime=$$(mktemp -d) && \
 		QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$$runtime QTEST_FUNCTION_TIMEOUT=86400000 \
 		LIFE_DIFF_SEQUENCES=100000 ./tst_differential; status=$$?; rm -rf $$runtime; exit $$status
+	cd $(BUILD_DIR)/tests && runtime=$$(mktemp -d) && \
+		QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$$runtime QTEST_FUNCTION_TIMEOUT=86400000 \
+		LIFE_EDITOR_SEQUENCES=100000 ./tst_lineeditor_vs_qt && \
+		XDG_RUNTIME_DIR=$$runtime QTEST_FUNCTION_TIMEOUT=86400000 LIFE_EDITOR_SCHEME=x11 \
+		LIFE_EDITOR_SEQUENCES=100000 ./tst_lineeditor_vs_qt; status=$$?; rm -rf $$runtime; exit $$status
 	QT_QPA_PLATFORM=offscreen ./$(BUILD_DIR)/bench/life_soak
 
 asan-test:

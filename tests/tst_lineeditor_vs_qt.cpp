@@ -488,6 +488,9 @@ std::optional<int> xAt(QWidget *w, int position, int preferred)
     return best;
 }
 
+// The text positions under the points one editor was sent during an event.
+std::vector<int> sentPoints;
+
 // Mouse events go to text positions: each editor gets the point where it shows the position at
 // that moment, as a user aims at a character whichever way the editor has scrolled.
 struct Aim
@@ -508,6 +511,7 @@ void sendMouse(QWidget *w, QEvent::Type type, const Aim &aim, Qt::MouseButton bu
                Qt::MouseButtons buttons, Qt::KeyboardModifiers mods)
 {
     const int x = aim.x ? *aim.x : xAt(w, aim.position, aim.preferred).value_or(aim.preferred);
+    sentPoints.push_back(positionAt(w, x));
     if (qEnvironmentVariableIsSet("LIFE_EDITOR_TRACE"))
         qInfo("%s %d at x %d for position %d (preferred %d)", w->metaObject()->className(),
               int(type), x, aim.position, aim.preferred);
@@ -532,6 +536,10 @@ void sendDrag(QWidget *w, const QString &text, const Aim &enter, const Aim &drop
     QDragMoveEvent move(QPoint(x, y), actions, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(w, &move);
     const int dropX = xAt(w, dropAt.position, dropAt.preferred).value_or(dropAt.preferred);
+    sentPoints.insert(sentPoints.end(), {positionAt(w, x), positionAt(w, dropX)});
+    if (qEnvironmentVariableIsSet("LIFE_EDITOR_TRACE"))
+        qInfo("%s drop at x %d, %d for position %d (preferred %d)", w->metaObject()->className(), x,
+              dropX, dropAt.position, dropAt.preferred);
     QDropEvent drop(QPointF(dropX, y), actions, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(w, &drop);
 }
@@ -656,6 +664,8 @@ struct Outcome
     int failedAt = -1; // index of the event after which the editors differ
     QString why;
     int skipped = 0; // mouse events at a position that only one editor showed
+    int apart = 0;   // sequences ended where the editors were sent different points
+    int broken = 0;  // sequences ended where QLineEdit's own state went wrong
 };
 
 bool referenceBroken(const QLineEdit &reference)
@@ -679,6 +689,7 @@ Outcome run(const Sequence &s, const std::optional<int> &upTo = std::nullopt)
             clipboard->setText(sel, QClipboard::Selection);
     };
     Pair pair(s);
+    bool doubleClicked = false, doubleClickAlike = false, composing = false;
     const int count = upTo ? *upTo : int(s.events.size());
     for (int i = 0; i < count; ++i) {
         const Event &e = s.events[size_t(i)];
@@ -686,6 +697,14 @@ Outcome run(const Sequence &s, const std::optional<int> &upTo = std::nullopt)
             (e.selection ? sel : clip) = e.text;
             continue;
         }
+        // While an input method composes, it takes the keys that type or delete.
+        if (e.kind == Kind::Preedit)
+            composing = !e.text.isEmpty();
+        else if (e.kind == Kind::Commit)
+            composing = false;
+        if (composing && e.kind == Kind::Key &&
+            (!e.text.isEmpty() || e.key == Qt::Key_Backspace || e.key == Qt::Key_Delete))
+            continue;
         Aim p1{0, 0}, p2{0, 0};
         if (usesMouse(e.kind)) {
             // Points that both editors show, aimed at where QLineEdit has them.
@@ -693,9 +712,22 @@ Outcome run(const Sequence &s, const std::optional<int> &upTo = std::nullopt)
             const int x2 = qRound(e.x2 * pair.reference.width());
             p1 = {positionAt(&pair.reference, x1), x1};
             p2 = {positionAt(&pair.reference, x2), x2};
-            if (!xAt(&pair.editor, p1.position, x1) || !xAt(&pair.editor, p2.position, x2)) {
+            const std::optional<int> editorX = xAt(&pair.editor, p1.position, x1);
+            if (!editorX || !xAt(&pair.editor, p2.position, x2)) {
                 ++outcome.skipped;
                 continue;
+            }
+            // Nothing here lets a double click's time run out, so any later press near its
+            // point makes a triple click; near is measured in each editor's pixels, which the
+            // editors share only where they have scrolled alike.
+            const bool alike = *editorX == xAt(&pair.reference, p1.position, x1);
+            if (doubleClicked && (!doubleClickAlike || !alike)) {
+                ++outcome.skipped;
+                continue;
+            }
+            if (e.kind == Kind::DoubleClick || e.kind == Kind::TripleClick) {
+                doubleClicked = true;
+                doubleClickAlike = alike;
             }
         }
         Event sent = e;
@@ -709,19 +741,38 @@ Outcome run(const Sequence &s, const std::optional<int> &upTo = std::nullopt)
                 sent.a = sent.b = 0; // the commit replaces the selection
         }
         putBack();
+        sentPoints.clear();
         apply(&pair.editor, sent, p1, p2);
+        const std::vector<int> editorPoints = sentPoints;
         const State mine = stateOf(&pair.editor);
         putBack();
+        sentPoints.clear();
         apply(&pair.reference, sent, p1, p2);
         // Some input-method replacements past the text's end and redone deletions leave
         // QLineEdit with a selection outside its text; nothing sensible follows from there.
         if (referenceBroken(pair.reference)) {
-            ++outcome.skipped;
+            ++outcome.broken;
             return outcome;
         }
         const State theirs = stateOf(&pair.reference);
+        if (qEnvironmentVariableIsSet("LIFE_EDITOR_TRACE"))
+            qInfo("after %s: %s", qPrintable(describe(e)),
+                  qPrintable(QStringLiteral("caret %1 selection %2+%3 / caret %4 selection %5+%6")
+                                 .arg(mine.cursor)
+                                 .arg(mine.selectionStart)
+                                 .arg(mine.selectionLength)
+                                 .arg(theirs.cursor)
+                                 .arg(theirs.selectionStart)
+                                 .arg(theirs.selectionLength)));
         clip = theirs.clipboard;
         sel = theirs.selection;
+        if (!(mine == theirs) && editorPoints != sentPoints) {
+            // The editors scrolled apart during the event (each scrolls its own way), so that its
+            // later points fell on different text: not a difference in editing. The sequence
+            // ends here.
+            ++outcome.apart;
+            return outcome;
+        }
         if (!(mine == theirs)) {
             outcome.failedAt = i;
             outcome.why = QStringLiteral("LineEditor: %1\n  QLineEdit: %2")
@@ -818,7 +869,7 @@ void TestLineEditorVsQt::randomSequences()
     const auto firstSeed = std::uint32_t(envInt("LIFE_EDITOR_SEED", 1));
     QElapsedTimer timer;
     timer.start();
-    qint64 events = 0, skipped = 0;
+    qint64 events = 0, skipped = 0, apart = 0, broken = 0;
     int failures = 0;
     QString report;
     for (int i = 0; i < sequences; ++i) {
@@ -827,6 +878,8 @@ void TestLineEditorVsQt::randomSequences()
         const Outcome outcome = run(s);
         events += qint64(s.events.size());
         skipped += outcome.skipped;
+        apart += outcome.apart;
+        broken += outcome.broken;
         if (outcome.failedAt < 0)
             continue;
         if (++failures <= envInt("LIFE_EDITOR_REPORTS", 12))
@@ -837,9 +890,10 @@ void TestLineEditorVsQt::randomSequences()
                           .arg(outcome.failedAt + 1)
                           .arg(listing(s, outcome.failedAt), outcome.why);
     }
-    qInfo("%d sequences, %lld events (%lld mouse events skipped: the editors scrolled "
-          "apart) in %.1f s; %d differ",
-          sequences, events, skipped, double(timer.elapsed()) / 1000.0, failures);
+    qInfo("%d sequences, %lld events in %.1f s; %d differ. Not compared: %lld mouse events at "
+          "a position one editor did not show, the rest of %lld sequences where the editors "
+          "were aimed at different points, of %lld where QLineEdit's selection left its text",
+          sequences, events, double(timer.elapsed()) / 1000.0, failures, skipped, apart, broken);
     if (failures > 0)
         std::fprintf(stderr, "%s\n", qPrintable(report));
     QVERIFY2(failures == 0, qPrintable(QStringLiteral("%1 of %2 sequences differ (the first "

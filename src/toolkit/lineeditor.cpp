@@ -668,6 +668,7 @@ void LineEditor::commitPreedit()
     m_preeditAttributes.clear();
     m_preeditCursor = 0;
     invalidateLayout();
+    ensureCursorVisible();
     update();
 }
 
@@ -1266,10 +1267,10 @@ void LineEditor::keyPressEvent(QKeyEvent *event)
     } else if (event == QKeySequence::Delete) {
         del();
     } else if (event == QKeySequence::DeleteEndOfWord) {
-        // A selection grows (or shrinks) by the word first, as in a line edit.
+        // A selection grows (or shrinks) by the word first, as in a line edit; where nothing is
+        // left selected, the character after the caret goes.
         cursorWordForward(true);
-        if (hasSelectedText())
-            del();
+        del();
     } else if (event == QKeySequence::DeleteStartOfWord) {
         cursorWordBackward(true);
         if (hasSelectedText())
