@@ -135,10 +135,10 @@ void LineEditor::clear()
         QGuiApplication::inputMethod()->reset();
     m_anchor = 0;
     m_cursor = clampedSize(m_text);
-    const QString before = m_text;
+    m_textChanged = false;
     removeSelectedText();
     separateUndo();
-    finishChange(before, false);
+    finishChange(false);
 }
 
 QString LineEditor::selectedText() const
@@ -264,6 +264,7 @@ void LineEditor::setCursorAndAnchor(int cursor, int anchor)
 
 void LineEditor::changeText(int position, int removed, const QString &inserted)
 {
+    m_textChanged = true;
     const QString gone = m_text.mid(position, removed);
     m_text.replace(position, removed, inserted);
     updateDirection(position, gone, inserted);
@@ -373,10 +374,12 @@ void LineEditor::removeSelectedText()
     m_anchor = start;
 }
 
-// Signals for a change made since `before` was the text.
-void LineEditor::finishChange(const QString &before, bool edited)
+// Signals for the changes made since m_textChanged was cleared. (No copy of the text is kept
+// to compare: it would make every change of a long text copy all of it.)
+void LineEditor::finishChange(bool edited)
 {
-    const bool changed = m_text.size() != before.size() || m_text != before;
+    const bool changed = m_textChanged;
+    m_textChanged = false;
     setCursorAndAnchor(m_cursor, m_anchor);
     if (changed) {
         if (edited)
@@ -387,15 +390,15 @@ void LineEditor::finishChange(const QString &before, bool edited)
 
 void LineEditor::insert(const QString &text)
 {
-    const QString before = m_text;
+    m_textChanged = false;
     removeSelectedText();
     internalInsert(text);
-    finishChange(before, true);
+    finishChange(true);
 }
 
 void LineEditor::backspace()
 {
-    const QString before = m_text;
+    m_textChanged = false;
     if (hasSelectedText()) {
         removeSelectedText();
     } else if (m_cursor > 0) {
@@ -407,17 +410,17 @@ void LineEditor::backspace()
             count = 2;
         internalDelete(true, count);
     }
-    finishChange(before, true);
+    finishChange(true);
 }
 
 void LineEditor::del()
 {
-    const QString before = m_text;
+    m_textChanged = false;
     if (hasSelectedText())
         removeSelectedText();
     else
         internalDelete(false, nextCharacter(m_cursor) - m_cursor);
-    finishChange(before, true);
+    finishChange(true);
 }
 
 void LineEditor::home(bool mark)
@@ -526,7 +529,7 @@ void LineEditor::undo()
         QGuiApplication::inputMethod()->reset();
     if (!isUndoAvailable())
         return;
-    const QString before = m_text;
+    m_textChanged = false;
     m_anchor = m_cursor;
     bool selectionSet = false;
     while (m_undoState > 0) {
@@ -569,7 +572,7 @@ void LineEditor::undo()
     }
     m_cursor = std::clamp(m_cursor, 0, clampedSize(m_text));
     m_anchor = std::clamp(m_anchor, 0, clampedSize(m_text));
-    finishChange(before, true);
+    finishChange(true);
 }
 
 void LineEditor::redo()
@@ -578,7 +581,7 @@ void LineEditor::redo()
         QGuiApplication::inputMethod()->reset();
     if (!isRedoAvailable())
         return;
-    const QString before = m_text;
+    m_textChanged = false;
     m_anchor = m_cursor;
     while (m_undoState < m_history.size()) {
         const Command &c = m_history[m_undoState++];
@@ -615,7 +618,7 @@ void LineEditor::redo()
     }
     m_cursor = std::clamp(m_cursor, 0, clampedSize(m_text));
     m_anchor = std::clamp(m_anchor, 0, clampedSize(m_text));
-    finishChange(before, true);
+    finishChange(true);
 }
 
 void LineEditor::copy() const
@@ -678,17 +681,11 @@ void LineEditor::commitPreedit()
 // text of millions of digits does not scan them all again.
 
 namespace {
-bool isIsolate(QChar::Direction d)
-{
-    return d == QChar::DirLRI || d == QChar::DirRLI || d == QChar::DirFSI || d == QChar::DirPDI;
-}
-
+// The isolates are U+2066 to U+2069 (LRI, RLI, FSI, PDI).
 bool hasIsolate(QStringView text)
 {
-    for (QChar c : text)
-        if (isIsolate(c.direction()))
-            return true;
-    return false;
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return c.unicode() >= 0x2066 && c.unicode() <= 0x2069; });
 }
 
 // The first strong character of `text` from `from` (no isolates in it), or -1.
@@ -696,6 +693,11 @@ qsizetype firstStrong(QStringView text, qsizetype from)
 {
     for (qsizetype i = from; i < text.size(); ++i) {
         char32_t c = text.at(i).unicode();
+        if (c < 0x80) { // ASCII: only the letters are strong
+            if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z')
+                return i;
+            continue;
+        }
         if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
             c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
         const QChar::Direction d = QChar::direction(c);
@@ -1316,7 +1318,7 @@ int LineEditor::inputMethodOffset() const
 void LineEditor::inputMethodEvent(QInputMethodEvent *event)
 {
     const int offset = inputMethodOffset();
-    const QString before = m_text;
+    m_textChanged = false;
     const QString commit = event->commitString();
     const bool gettingInput =
         !commit.isEmpty() || event->preeditString() != m_preedit || event->replacementLength() > 0;
@@ -1363,7 +1365,7 @@ void LineEditor::inputMethodEvent(QInputMethodEvent *event)
     }
     invalidateLayout();
     if (gettingInput)
-        finishChange(before, true);
+        finishChange(true);
     else
         setCursorAndAnchor(m_cursor, m_anchor);
     update();
@@ -1534,9 +1536,9 @@ void LineEditor::startDrag()
     drag->setMimeData(data);
     const Qt::DropAction action = drag->exec(Qt::CopyAction);
     if (action == Qt::MoveAction && drag->target() != this) {
-        const QString before = m_text;
+        m_textChanged = false;
         removeSelectedText();
-        finishChange(before, true);
+        finishChange(true);
     }
 }
 
@@ -1619,10 +1621,10 @@ QMenu *LineEditor::createStandardContextMenu()
             return;
         if (hasFocus())
             QGuiApplication::inputMethod()->reset();
-        const QString before = m_text;
+        m_textChanged = false;
         removeSelectedText();
         separateUndo();
-        finishChange(before, true);
+        finishChange(true);
     });
     menu->addSeparator();
     action = menu->addAction(withShortcut(tr("Select All"), QKeySequence::SelectAll));

@@ -169,7 +169,7 @@ private:
     void internalInsert(const QString &text);
     void internalDelete(bool backspace, int count);
     void removeSelectedText();
-    void finishChange(const QString &before, bool edited);
+    void finishChange(bool edited);
     void moveCursor(int position, bool mark);
     void selectRange(int start, int length);
     void setCursorAndAnchor(int cursor, int anchor);
@@ -247,6 +247,7 @@ private:
     std::vector<Command> m_history;
     std::size_t m_undoState = 0; // commands of m_history in effect
     bool m_separator = false;    // the next command starts a new step
+    bool m_textChanged = false;  // since the last finishChange()
 
     bool m_windowsScheme = true;
     bool m_dragEnabled = false;
