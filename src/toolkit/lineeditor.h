@@ -30,7 +30,10 @@ class QStyleOptionFrame;
 // the editor (zero-width characters by the thousand) shows no more than those.
 //
 // Positions are indexes into the text in UTF-16 code units, as QLineEdit's are; the caret moves by
-// whole characters (grapheme clusters) and words, found in a window of the text around it.
+// whole characters (grapheme clusters) and words of the text as shown, found in a piece of the
+// text around it that grows until the step ends inside it. The editing follows QLineEdit rule for
+// rule (undo steps, the platform theme's keyboard scheme, the paragraph direction of the first
+// strong character, input methods, mouse and drops); tst_lineeditor_vs_qt compares the two.
 class LineEditor : public QWidget
 {
     Q_OBJECT
@@ -58,7 +61,8 @@ public:
     bool hasFrame() const { return m_frame; }
     void setFrame(bool frame);
     Qt::Alignment alignment() const { return m_alignment; }
-    // Only the vertical part is used: the text starts at the left.
+    // Only the vertical part is used: the text starts at its paragraph's leading edge (the right
+    // one for a right-to-left text).
     void setAlignment(Qt::Alignment alignment);
     QMargins textMargins() const { return m_textMargins; }
     void setTextMargins(int left, int top, int right, int bottom);
