@@ -227,8 +227,8 @@ public:
                      : lengthClass < 580 ? 1 + pick(16)
                      : lengthClass < 830 ? 17 + pick(184)
                      : lengthClass < 985 ? 200 + pick(2800)
-                     : lengthClass < 996 ? 20000
-                                         : 100000;
+                     : lengthClass < 999 ? 20000
+                                         : 100000; // QLineEdit takes seconds over these
         s.text = textOf(*s.script, length);
         const int size = int(s.text.size());
         s.start = pick(size + 1);
@@ -480,12 +480,15 @@ std::optional<int> xAt(QWidget *w, int position, int preferred)
 {
     if (positionAt(w, preferred) == position)
         return preferred;
-    std::optional<int> best;
-    for (int x = -6; x <= w->width() + 6; ++x)
-        if (positionAt(w, x, false) == position &&
-            (!best || std::abs(x - preferred) < std::abs(*best - preferred)))
-            best = x;
-    return best;
+    // Outwards from the preferred point, so that the first one found is the nearest.
+    const int from = -6, to = w->width() + 6;
+    for (int d = 1; preferred - d >= from || preferred + d <= to; ++d) {
+        if (preferred - d >= from && positionAt(w, preferred - d, false) == position)
+            return preferred - d;
+        if (preferred + d <= to && positionAt(w, preferred + d, false) == position)
+            return preferred + d;
+    }
+    return std::nullopt;
 }
 
 // The text positions under the points one editor was sent during an event.
