@@ -231,8 +231,17 @@ public:
                                          : 100000; // QLineEdit takes seconds over these
         s.text = textOf(*s.script, length);
         const int size = int(s.text.size());
-        s.start = pick(size + 1);
-        s.startLength = pick(3) == 0 ? pick(size + 1) - s.start : 0;
+        // The editors start as a user could leave them: no surrogate pair split by the caret or
+        // the selection (a half pair typed over leaves a lone surrogate, where each editor's
+        // direction and steps are its own).
+        const auto whole = [&](int position) {
+            return position > 0 && position < size && s.text.at(position).isLowSurrogate() &&
+                           s.text.at(position - 1).isHighSurrogate()
+                       ? position - 1
+                       : position;
+        };
+        s.start = whole(pick(size + 1));
+        s.startLength = pick(3) == 0 ? whole(pick(size + 1)) - s.start : 0;
         static const int widths[] = {20, 64, 64, 150};
         s.width = widths[pick(4)];
         s.pixelSize = pick(2) ? 19 : 13;
