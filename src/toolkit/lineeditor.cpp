@@ -700,6 +700,8 @@ qsizetype firstStrong(QStringView text, qsizetype from)
         }
         if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
             c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+        else if (QChar::isSurrogate(c))
+            continue; // a lone half of a pair reads as U+FFFD, of no strong direction
         const QChar::Direction d = QChar::direction(c);
         if (d == QChar::DirL || d == QChar::DirR || d == QChar::DirAL)
             return i;
