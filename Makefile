@@ -62,7 +62,7 @@ PATTERN_RUNS ?= 2000000
 soak:
 	$(DEPS) run test bench
 	$(CONFIGURE) -DBUILD_TESTING=ON -DLIFE_BUILD_BENCH=ON
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target tst_differential tst_golly life_soak
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target tst_differential tst_lineeditor_vs_qt tst_golly life_soak
 	cd $(BUILD_DIR)/tests && runtime=$$(mktemp -d) && \
 		QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$$runtime QTEST_FUNCTION_TIMEOUT=86400000 \
 		LIFE_DIFF_SEQUENCES=100000 ./tst_differential; status=$$?; rm -rf $$runtime; exit $$status
@@ -70,6 +70,11 @@ soak:
 		QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$$runtime QTEST_FUNCTION_TIMEOUT=86400000 \
 		LIFE_GOLLY_SOUPS=5000 LIFE_GOLLY_SEED=1000 ./tst_golly; status=$$?; rm -rf $$runtime; \
 		exit $$status
+	cd $(BUILD_DIR)/tests && runtime=$$(mktemp -d) && \
+		QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$$runtime QTEST_FUNCTION_TIMEOUT=86400000 \
+		LIFE_EDITOR_SEQUENCES=100000 ./tst_lineeditor_vs_qt && \
+		XDG_RUNTIME_DIR=$$runtime QTEST_FUNCTION_TIMEOUT=86400000 LIFE_EDITOR_SCHEME=x11 \
+		LIFE_EDITOR_SEQUENCES=100000 ./tst_lineeditor_vs_qt; status=$$?; rm -rf $$runtime; exit $$status
 	QT_QPA_PLATFORM=offscreen ./$(BUILD_DIR)/bench/life_soak
 	$(DEPS) fuzz
 	cmake -S . -B $(FUZZ_DIR) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DLIFE_FUZZ=ON -DLIFE_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)

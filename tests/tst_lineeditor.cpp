@@ -139,6 +139,26 @@ void TestLineEditor::keysAsInALineEdit_data()
         << QStringLiteral("a\U0001F600b") << 1 << QList<Key>{{Qt::Key_Right}};
     QTest::newRow("backspace takes a surrogate pair")
         << QStringLiteral("a\U0001F600") << 3 << QList<Key>{{Qt::Key_Backspace}};
+    // Faults found by tst_lineeditor_vs_qt, one row each.
+    QTest::newRow("ctrl+backspace at the start deletes nothing")
+        << QStringLiteral("XL") << 0 << QList<Key>{{Qt::Key_Backspace, ctrl}};
+    QTest::newRow("ctrl+shift+backspace takes the word before")
+        << words << 10 << QList<Key>{{Qt::Key_Backspace, ctrlShift}};
+    QTest::newRow("undo gives back a run of backspaces") << words << 10
+                                                         << QList<Key>{{Qt::Key_Backspace},
+                                                                       {Qt::Key_Backspace},
+                                                                       {Qt::Key_Backspace},
+                                                                       {Qt::Key_Z, ctrl, ""}};
+    QTest::newRow("ctrl+right over a word of 2,000 characters")
+        << QString(2000, u'w') + QStringLiteral(" end") << 0 << QList<Key>{{Qt::Key_Right, ctrl}};
+    QTest::newRow("words end at control characters, shown as spaces")
+        << QStringLiteral("abcd") << 0 << QList<Key>{{Qt::Key_Right, ctrl}};
+    QTest::newRow("ctrl+delete moves a selection's end by a word first")
+        << words << 6 << QList<Key>{{Qt::Key_Right, shift}, {Qt::Key_Delete, ctrl}};
+    QTest::newRow("right in a right-to-left text goes back")
+        << QStringLiteral("שלום") << 2 << QList<Key>{{Qt::Key_Right}};
+    QTest::newRow("ctrl+right in a right-to-left text goes back a word")
+        << QStringLiteral("של ום") << 5 << QList<Key>{{Qt::Key_Right, ctrl}};
     QTest::newRow("control keys type nothing")
         << words << 5 << QList<Key>{{Qt::Key_Q, ctrl, "\x11"}, {Qt::Key_Tab, {}, "\t"}};
 }

@@ -6,9 +6,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDrag>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
@@ -65,10 +67,10 @@ QString withShortcut(const QString &text, QKeySequence::StandardKey key)
     return sequence.isEmpty() ? text : text + u'\t' + sequence.toString(QKeySequence::NativeText);
 }
 
-void layOut(QTextLayout &layout)
+void layOut(QTextLayout &layout, Qt::LayoutDirection direction)
 {
     QTextOption option = layout.textOption();
-    option.setTextDirection(Qt::LeftToRight);
+    option.setTextDirection(direction);
     option.setFlags(QTextOption::IncludeTrailingSpaces);
     option.setWrapMode(QTextOption::NoWrap);
     layout.setTextOption(option);
@@ -88,6 +90,11 @@ LineEditor::LineEditor(QWidget *parent) : QWidget(parent)
     setCursor(Qt::IBeamCursor);
     setSizePolicy(QSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed, QSizePolicy::LineEdit));
     setBackgroundRole(QPalette::Base);
+    setAcceptDrops(true);
+    // The keyboard convention, as a line edit takes it from the platform's theme when it is made:
+    // only the Windows one has Alt+Backspace for undo.
+    m_windowsScheme = QKeySequence::keyBindings(QKeySequence::Undo)
+                          .contains(QKeySequence(Qt::AltModifier | Qt::Key_Backspace));
     makeLineEditorAccessible(this);
 }
 
@@ -99,10 +106,18 @@ LineEditor::~LineEditor() = default;
 void LineEditor::setText(const QString &text)
 {
     const QString old = m_text;
+    if (!m_preedit.isEmpty()) {
+        if (hasFocus())
+            QGuiApplication::inputMethod()->reset();
+        m_preedit.clear();
+        m_preeditAttributes.clear();
+        m_preeditCursor = 0;
+    }
     m_text = text;
+    rescanDirection();
     m_history.clear();
-    m_undoDone = 0;
-    m_mergeNext = false;
+    m_undoState = 0;
+    m_separator = false;
     m_scroll = 0;
     invalidateLayout();
     const int end = clampedSize(m_text);
@@ -116,8 +131,14 @@ void LineEditor::setText(const QString &text)
 
 void LineEditor::clear()
 {
-    selectAll();
-    removeSelection(true);
+    if (hasFocus())
+        QGuiApplication::inputMethod()->reset();
+    m_anchor = 0;
+    m_cursor = clampedSize(m_text);
+    m_textChanged = false;
+    removeSelectedText();
+    separateUndo();
+    finishChange(false);
 }
 
 QString LineEditor::selectedText() const
@@ -142,23 +163,46 @@ int LineEditor::selectionLength() const
     return hasSelectedText() ? std::abs(m_cursor - m_anchor) : 0;
 }
 
+// As a line edit: a start outside the text is refused and the far end is cut at the text's end.
+// A caret moved by a caller (a screen reader's edits come this way) closes the undo step, as
+// moving it by a key does.
 void LineEditor::setSelection(int start, int length)
 {
+    const qint64 caret = std::clamp<qint64>(qint64(start) + length, 0, m_text.size());
+    if (start >= 0 && start <= m_text.size() && caret != m_cursor)
+        separateUndo();
+    selectRange(start, length);
+}
+
+// A line edit's own selection: no undo step closed.
+void LineEditor::selectRange(int start, int length)
+{
+    commitPreedit();
     const int size = clampedSize(m_text);
-    start = std::clamp(start, 0, size);
-    const int end = int(std::clamp<qint64>(qint64(start) + length, 0, size));
-    separateUndo();
-    setCursorAndAnchor(end, start);
+    if (start < 0 || start > size)
+        return;
+    if (length > 0) {
+        const int end = int(std::min<qint64>(qint64(start) + length, size));
+        setCursorAndAnchor(end, start);
+    } else if (length < 0) {
+        const int end = int(std::max<qint64>(qint64(start) + length, 0));
+        setCursorAndAnchor(end, start);
+    } else {
+        setCursorAndAnchor(start, start);
+    }
 }
 
 void LineEditor::setCursorPosition(int position)
 {
-    moveCursor(position, false);
+    if (position <= m_text.size())
+        moveCursor(std::max(0, position), false);
 }
 
 void LineEditor::selectAll()
 {
-    separateUndo();
+    commitPreedit();
+    if (!m_text.isEmpty())
+        separateUndo();
     setCursorAndAnchor(clampedSize(m_text), 0);
 }
 
@@ -167,22 +211,26 @@ void LineEditor::deselect()
     setCursorAndAnchor(m_cursor, m_cursor);
 }
 
+// A selection that grows keeps its far end where it is.
 void LineEditor::moveCursor(int position, bool mark)
 {
+    commitPreedit();
     position = std::clamp(position, 0, clampedSize(m_text));
     if (position != m_cursor)
         separateUndo();
-    setCursorAndAnchor(position, mark ? m_anchor : position);
+    setCursorAndAnchor(position, mark ? (hasSelectedText() ? m_anchor : m_cursor) : position);
 }
 
 void LineEditor::setCursorAndAnchor(int cursor, int anchor)
 {
-    const int oldCursor = m_cursor;
-    const bool hadSelection = hasSelectedText();
-    const int oldStart = std::min(m_cursor, m_anchor);
-    const int oldEnd = std::max(m_cursor, m_anchor);
+    const int oldCursor = m_notifiedCursor;
+    const bool hadSelection = m_notifiedAnchor != m_notifiedCursor;
+    const int oldStart = std::min(m_notifiedCursor, m_notifiedAnchor);
+    const int oldEnd = std::max(m_notifiedCursor, m_notifiedAnchor);
     m_cursor = cursor;
     m_anchor = anchor;
+    m_notifiedCursor = cursor;
+    m_notifiedAnchor = anchor;
     const bool selectionMoved = hasSelectedText() != hadSelection ||
                                 (hadSelection && (std::min(m_cursor, m_anchor) != oldStart ||
                                                   std::max(m_cursor, m_anchor) != oldEnd));
@@ -209,90 +257,170 @@ void LineEditor::setCursorAndAnchor(int cursor, int anchor)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Editing. Every change goes through replace(), which records it for undo.
+// Editing. The text changes in single steps that the undo history records as a line edit does:
+// one command per character (typed, taken back by Backspace, taken forward by Delete, or taken
+// with a selection), with separators where the caret moved or a selection went; undo takes back
+// a run of commands of one kind. Runs of one kind at consecutive positions share an entry.
 
-void LineEditor::replace(int from, int to, const QString &with, bool byUser)
+void LineEditor::changeText(int position, int removed, const QString &inserted)
 {
-    if (from == to && with.isEmpty())
-        return;
-    const int oldCursor = m_cursor;
-    const int oldAnchor = m_anchor;
-    const QString removed = m_text.mid(from, to - from);
-    m_text.replace(from, to - from, with);
+    m_textChanged = true;
+    const QString gone = m_text.mid(position, removed);
+    m_text.replace(position, removed, inserted);
+    updateDirection(position, gone, inserted);
     invalidateLayout();
-
-    // History: drop what was undone, then merge typing that goes on where the last step ended.
-    m_history.resize(m_undoDone);
-    Edit *last = m_history.empty() ? nullptr : &m_history.back();
-    if (m_mergeNext && last && removed.isEmpty() && last->removed.isEmpty() &&
-        last->position + last->inserted.size() == from) {
-        last->inserted += with;
-    } else {
-        m_history.push_back({from, removed, with, oldCursor, oldAnchor});
-    }
-    m_undoDone = m_history.size();
-    m_mergeNext = removed.isEmpty();
-
     if (QAccessible::isActive()) {
-        if (removed.isEmpty()) {
-            QAccessibleTextInsertEvent event(this, from, with);
+        if (gone.isEmpty()) {
+            QAccessibleTextInsertEvent event(this, position, inserted);
             QAccessible::updateAccessibility(&event);
-        } else if (with.isEmpty()) {
-            QAccessibleTextRemoveEvent event(this, from, removed);
+        } else if (inserted.isEmpty()) {
+            QAccessibleTextRemoveEvent event(this, position, gone);
             QAccessible::updateAccessibility(&event);
         } else {
-            QAccessibleTextUpdateEvent event(this, from, removed, with);
+            QAccessibleTextUpdateEvent event(this, position, gone, inserted);
             QAccessible::updateAccessibility(&event);
         }
     }
-    const int caret = from + clampedSize(with);
-    const bool merge = m_mergeNext;
-    setCursorAndAnchor(caret, caret);
-    m_mergeNext = merge;
-    emit textChanged(m_text);
-    if (byUser)
-        emit textEdited(m_text);
 }
 
-void LineEditor::removeSelection(bool byUser)
+// Commands of one kind follow each other at these steps: typing goes right, Backspace and a
+// removed selection go left, Delete stays.
+int LineEditor::stepOf(CommandType type)
 {
-    if (hasSelectedText())
-        replace(selectionStart(), selectionEnd(), QString(), byUser);
+    switch (type) {
+    case Insert:
+        return 1;
+    case Delete:
+        return 0;
+    default:
+        return -1;
+    }
+}
+
+void LineEditor::addCommands(CommandType type, int position, const QString &characters, int cursor,
+                             int selectionFrom, int selectionTo)
+{
+    m_history.resize(m_undoState);
+    if (m_separator && m_undoState > 0 && m_history.back().type != Separator)
+        m_history.push_back({Separator, cursor, {}, selectionFrom, selectionTo});
+    m_separator = false;
+    Command *last = m_history.empty() ? nullptr : &m_history.back();
+    const int step = stepOf(type);
+    if (last && last->type == type && type != Separator && type != SetSelection &&
+        qint64(last->position) + qint64(step) * last->characters.size() == position) {
+        last->characters += characters;
+    } else {
+        m_history.push_back({type, position, characters, selectionFrom, selectionTo});
+    }
+    m_undoState = m_history.size();
+}
+
+void LineEditor::internalInsert(const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    addCommands(Insert, m_cursor, text, m_cursor, selectionFrom(), selectionTo());
+    changeText(m_cursor, 0, text);
+    m_cursor += clampedSize(text);
+    m_anchor = m_cursor;
+}
+
+// `count` characters after the caret (Delete) or, for Backspace, the caret already moved back
+// onto the last of them and the others before it.
+void LineEditor::internalDelete(bool backspace, int count)
+{
+    if (count <= 0 || m_cursor >= m_text.size())
+        return;
+    if (backspace) {
+        // The characters at m_cursor, m_cursor - 1 ... go, in that order.
+        const int from = m_cursor - count + 1;
+        QString gone = m_text.mid(from, count);
+        std::reverse(gone.begin(), gone.end());
+        addCommands(Remove, m_cursor, gone, m_cursor, selectionFrom(), selectionTo());
+        changeText(from, count, QString());
+        m_cursor = from;
+    } else {
+        count = std::min(count, clampedSize(m_text) - m_cursor);
+        addCommands(Delete, m_cursor, m_text.mid(m_cursor, count), m_cursor, selectionFrom(),
+                    selectionTo());
+        changeText(m_cursor, count, QString());
+    }
+    m_anchor = m_cursor;
+}
+
+void LineEditor::removeSelectedText()
+{
+    if (!hasSelectedText())
+        return;
+    const int start = std::min(m_cursor, m_anchor);
+    const int end = std::max(m_cursor, m_anchor);
+    separateUndo();
+    addCommands(SetSelection, m_cursor, {}, m_cursor, start, end);
+    QString gone = m_text.mid(start, end - start);
+    if (m_cursor == start) {
+        // The caret at the start: its character first, then the rest from the end.
+        addCommands(DeleteSelection, start, gone.left(1), m_cursor, start, end);
+        if (gone.size() > 1) {
+            QString rest = gone.mid(1);
+            std::reverse(rest.begin(), rest.end());
+            addCommands(DeleteSelection, end - 2, rest, m_cursor, start, end);
+        }
+    } else {
+        std::reverse(gone.begin(), gone.end());
+        addCommands(RemoveSelection, end - 1, gone, m_cursor, start, end);
+    }
+    changeText(start, end - start, QString());
+    m_cursor = start;
+    m_anchor = start;
+}
+
+// Signals for the changes made since m_textChanged was cleared. (No copy of the text is kept
+// to compare: it would make every change of a long text copy all of it.)
+void LineEditor::finishChange(bool edited)
+{
+    const bool changed = m_textChanged;
+    m_textChanged = false;
+    setCursorAndAnchor(m_cursor, m_anchor);
+    if (changed) {
+        if (edited)
+            emit textEdited(m_text);
+        emit textChanged(m_text);
+    }
 }
 
 void LineEditor::insert(const QString &text)
 {
-    const int from = hasSelectedText() ? selectionStart() : m_cursor;
-    const int to = hasSelectedText() ? selectionEnd() : m_cursor;
-    if (from != to)
-        separateUndo();
-    replace(from, to, text, true);
+    m_textChanged = false;
+    removeSelectedText();
+    internalInsert(text);
+    finishChange(true);
 }
 
 void LineEditor::backspace()
 {
+    m_textChanged = false;
     if (hasSelectedText()) {
-        separateUndo();
-        removeSelection(true);
+        removeSelectedText();
     } else if (m_cursor > 0) {
-        // One code point back, as in a line edit: a combining mark goes on its own.
-        int from = m_cursor - 1;
-        if (from > 0 && m_text.at(from).isLowSurrogate() && m_text.at(from - 1).isHighSurrogate())
-            --from;
-        separateUndo();
-        replace(from, m_cursor, QString(), true);
+        // One code point back: a combining mark goes on its own.
+        --m_cursor;
+        int count = 1;
+        if (m_cursor > 0 && m_text.at(m_cursor).isLowSurrogate() &&
+            m_text.at(m_cursor - 1).isHighSurrogate())
+            count = 2;
+        internalDelete(true, count);
     }
+    finishChange(true);
 }
 
 void LineEditor::del()
 {
-    if (hasSelectedText()) {
-        separateUndo();
-        removeSelection(true);
-    } else if (m_cursor < m_text.size()) {
-        separateUndo();
-        replace(m_cursor, nextCharacter(m_cursor), QString(), true);
-    }
+    m_textChanged = false;
+    if (hasSelectedText())
+        removeSelectedText();
+    else
+        internalDelete(false, nextCharacter(m_cursor) - m_cursor);
+    finishChange(true);
 }
 
 void LineEditor::home(bool mark)
@@ -330,41 +458,53 @@ void LineEditor::cursorWordBackward(bool mark)
     moveCursor(previousWord(m_cursor), mark);
 }
 
-// Characters and words are found by Qt's own rules in a window of the text around the position:
-// a character (grapheme cluster) longer than that window, or a word of more than WindowChars, is
-// taken in pieces.
+// Characters and words are found by Qt's own rules on the text as it is shown (control
+// characters as spaces), laid out around the position; where the answer lands on the edge of
+// that piece, the piece grows until the edge is the text's own.
+int LineEditor::boundary(int position, bool forward, QTextLayout::CursorMode mode) const
+{
+    const int size = clampedSize(m_text);
+    if (forward ? position >= size : position <= 0)
+        return forward ? size : 0;
+    for (qint64 context = CharacterContext;; context *= 4) {
+        const int from = int(std::max<qint64>(0, position - context));
+        int to = int(std::min<qint64>(size, position + context));
+        QString piece = m_text.mid(from, to - from);
+        // As in a line edit, a preedit string at the caret is stepped over as shown, and the
+        // step taken as a step in the text.
+        if (!m_preedit.isEmpty() && preeditAt() >= from && preeditAt() <= to) {
+            piece.insert(preeditAt() - from, m_preedit);
+            to += int(m_preedit.size());
+        }
+        makeShowable(piece);
+        QTextLayout layout(piece);
+        const int at = forward ? layout.nextCursorPosition(position - from, mode)
+                               : layout.previousCursorPosition(position - from, mode);
+        const int result = from + at;
+        const bool cut = forward ? (result >= to && to < size) : (result <= from && from > 0);
+        if (!cut || (from == 0 && to >= size))
+            return std::clamp(result, 0, size);
+    }
+}
+
 int LineEditor::nextCharacter(int position) const
 {
-    if (position >= m_text.size())
-        return clampedSize(m_text);
-    QTextLayout layout(m_text.mid(position, CharacterContext));
-    return position + layout.nextCursorPosition(0);
+    return boundary(position, true, QTextLayout::SkipCharacters);
 }
 
 int LineEditor::previousCharacter(int position) const
 {
-    if (position <= 0)
-        return 0;
-    const int from = std::max(0, position - CharacterContext);
-    QTextLayout layout(m_text.mid(from, position - from));
-    return from + layout.previousCursorPosition(position - from);
+    return boundary(position, false, QTextLayout::SkipCharacters);
 }
 
 int LineEditor::nextWord(int position) const
 {
-    if (position >= m_text.size())
-        return clampedSize(m_text);
-    QTextLayout layout(m_text.mid(position, WindowChars));
-    return position + layout.nextCursorPosition(0, QTextLayout::SkipWords);
+    return boundary(position, true, QTextLayout::SkipWords);
 }
 
 int LineEditor::previousWord(int position) const
 {
-    if (position <= 0)
-        return 0;
-    const int from = std::max(0, position - WindowChars);
-    QTextLayout layout(m_text.mid(from, position - from));
-    return from + layout.previousCursorPosition(position - from, QTextLayout::SkipWords);
+    return boundary(position, false, QTextLayout::SkipWords);
 }
 
 // QLineEdit's double-click rule: from the start of the word at the position to its end, without
@@ -372,51 +512,113 @@ int LineEditor::previousWord(int position) const
 void LineEditor::selectWordAt(int position)
 {
     const int size = clampedSize(m_text);
-    int next = std::min(position + 1, size);
+    int next = position + 1;
+    if (next > size)
+        --next;
     const int start = previousWord(next);
+    moveCursor(start, false);
     int end = nextWord(start);
-    while (end > position && end > start && m_text.at(end - 1).isSpace())
+    while (end > position && end > 0 && m_text.at(end - 1).isSpace())
         --end;
-    m_wordAnchorFrom = start;
-    m_wordAnchorTo = end;
-    separateUndo();
-    setCursorAndAnchor(end, start);
+    moveCursor(end, true);
 }
 
 void LineEditor::undo()
 {
+    if (hasFocus())
+        QGuiApplication::inputMethod()->reset();
     if (!isUndoAvailable())
         return;
-    applyEdit(m_history[--m_undoDone], false);
+    m_textChanged = false;
+    m_anchor = m_cursor;
+    bool selectionSet = false;
+    while (m_undoState > 0) {
+        const Command &c = m_history[--m_undoState];
+        const int n = clampedSize(c.characters);
+        switch (c.type) {
+        case Insert:
+            changeText(c.position, n, QString());
+            m_cursor = c.position;
+            break;
+        case SetSelection:
+            m_cursor = c.position;
+            m_anchor = c.selectionFrom == c.position ? c.selectionTo : c.selectionFrom;
+            selectionSet = true;
+            break;
+        case Remove:
+        case RemoveSelection:
+        case DeleteSelection: {
+            QString back = c.characters;
+            std::reverse(back.begin(), back.end());
+            changeText(c.position - n + 1, 0, back);
+            m_cursor = c.type == DeleteSelection ? c.position : c.position + 1;
+            break;
+        }
+        case Delete:
+            changeText(c.position, 0, c.characters);
+            m_cursor = c.position;
+            break;
+        case Separator:
+            continue;
+        }
+        if (!selectionSet)
+            m_anchor = m_cursor;
+        if (m_undoState > 0) {
+            const CommandType next = m_history[m_undoState - 1].type;
+            if (next != c.type && next < RemoveSelection &&
+                (c.type < RemoveSelection || next == Separator))
+                break;
+        }
+    }
+    m_cursor = std::clamp(m_cursor, 0, clampedSize(m_text));
+    m_anchor = std::clamp(m_anchor, 0, clampedSize(m_text));
+    finishChange(true);
 }
 
 void LineEditor::redo()
 {
+    if (hasFocus())
+        QGuiApplication::inputMethod()->reset();
     if (!isRedoAvailable())
         return;
-    applyEdit(m_history[m_undoDone++], true);
-}
-
-void LineEditor::applyEdit(const Edit &edit, bool forward)
-{
-    const QString &out = forward ? edit.removed : edit.inserted;
-    const QString &in = forward ? edit.inserted : edit.removed;
-    const QString removed = m_text.mid(edit.position, out.size());
-    m_text.replace(edit.position, out.size(), in);
-    invalidateLayout();
-    m_mergeNext = false;
-    if (QAccessible::isActive()) {
-        QAccessibleTextUpdateEvent event(this, edit.position, removed, in);
-        QAccessible::updateAccessibility(&event);
+    m_textChanged = false;
+    m_anchor = m_cursor;
+    while (m_undoState < m_history.size()) {
+        const Command &c = m_history[m_undoState++];
+        const int n = clampedSize(c.characters);
+        switch (c.type) {
+        case Insert:
+            changeText(c.position, 0, c.characters);
+            m_cursor = m_anchor = c.position + n;
+            break;
+        case SetSelection:
+        case Separator:
+            m_cursor = c.position;
+            m_anchor = c.selectionFrom == c.position ? c.selectionTo : c.selectionFrom;
+            if (c.selectionFrom >= c.selectionTo)
+                m_anchor = m_cursor;
+            break;
+        case Remove:
+        case RemoveSelection:
+        case DeleteSelection:
+            changeText(c.position - n + 1, n, QString());
+            m_cursor = m_anchor = c.position - n + 1;
+            break;
+        case Delete:
+            changeText(c.position, n, QString());
+            m_cursor = m_anchor = c.position;
+            break;
+        }
+        if (m_undoState < m_history.size()) {
+            const CommandType next = m_history[m_undoState].type;
+            if (next != c.type && c.type < RemoveSelection && next != Separator &&
+                (next < RemoveSelection || c.type == Separator))
+                break;
+        }
     }
-    if (forward) {
-        const int caret = edit.position + clampedSize(in);
-        setCursorAndAnchor(caret, caret);
-    } else {
-        setCursorAndAnchor(edit.cursorBefore, edit.anchorBefore);
-    }
-    emit textChanged(m_text);
-    emit textEdited(m_text);
+    m_cursor = std::clamp(m_cursor, 0, clampedSize(m_text));
+    m_anchor = std::clamp(m_anchor, 0, clampedSize(m_text));
+    finishChange(true);
 }
 
 void LineEditor::copy() const
@@ -443,12 +645,116 @@ void LineEditor::cut()
 
 void LineEditor::paste()
 {
-    const QString clip = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
+    paste(QClipboard::Clipboard);
+}
+
+void LineEditor::paste(QClipboard::Mode mode)
+{
+    const QString clip = QGuiApplication::clipboard()->text(mode);
     if (clip.isEmpty() && !hasSelectedText())
         return;
     separateUndo();
     insert(clip);
     separateUndo();
+}
+
+// What the input method composes goes into the text when the caret moves; an input method that
+// does not answer the request loses it.
+void LineEditor::commitPreedit()
+{
+    if (m_preedit.isEmpty())
+        return;
+    QGuiApplication::inputMethod()->commit();
+    if (m_preedit.isEmpty())
+        return;
+    m_preedit.clear();
+    m_preeditAttributes.clear();
+    m_preeditCursor = 0;
+    invalidateLayout();
+    ensureCursorVisible();
+    update();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Paragraph direction: that of the first character with a strong direction outside isolates,
+// as QString::isRightToLeft() finds it. Kept up to date at each change, so that a key in a
+// text of millions of digits does not scan them all again.
+
+namespace {
+// The isolates are U+2066 to U+2069 (LRI, RLI, FSI, PDI).
+bool hasIsolate(QStringView text)
+{
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return c.unicode() >= 0x2066 && c.unicode() <= 0x2069; });
+}
+
+// The first strong character of `text` from `from` (no isolates in it), or -1.
+qsizetype firstStrong(QStringView text, qsizetype from)
+{
+    for (qsizetype i = from; i < text.size(); ++i) {
+        char32_t c = text.at(i).unicode();
+        if (c < 0x80) { // ASCII: only the letters are strong
+            if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z')
+                return i;
+            continue;
+        }
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+        else if (QChar::isSurrogate(c))
+            continue; // a lone half of a pair reads as U+FFFD, of no strong direction
+        const QChar::Direction d = QChar::direction(c);
+        if (d == QChar::DirL || d == QChar::DirR || d == QChar::DirAL)
+            return i;
+        if (c > 0xFFFF)
+            ++i;
+    }
+    return -1;
+}
+} // namespace
+
+void LineEditor::rescanDirection()
+{
+    m_hasIsolates = hasIsolate(m_text);
+    m_firstStrong = m_hasIsolates ? -1 : firstStrong(m_text, 0);
+}
+
+void LineEditor::updateDirection(int position, const QString &removed, const QString &inserted)
+{
+    if (m_hasIsolates || hasIsolate(removed) || hasIsolate(inserted)) {
+        rescanDirection();
+        return;
+    }
+    if (m_firstStrong >= 0 && m_firstStrong < position)
+        return;
+    const qsizetype inNew = firstStrong(inserted, 0);
+    if (inNew >= 0) {
+        m_firstStrong = position + inNew;
+    } else if (m_firstStrong >= position + removed.size()) {
+        m_firstStrong += inserted.size() - removed.size();
+    } else if (m_firstStrong >= 0) {
+        m_firstStrong = firstStrong(m_text, position + inserted.size());
+    }
+}
+
+bool LineEditor::isRightToLeft() const
+{
+    if (m_hasIsolates)
+        return QStringView(m_text).isRightToLeft();
+    if (m_firstStrong < 0)
+        return false;
+    const QChar::Direction d =
+        m_text.at(m_firstStrong).isHighSurrogate() && m_firstStrong + 1 < m_text.size()
+            ? QChar::direction(
+                  QChar::surrogateToUcs4(m_text.at(m_firstStrong), m_text.at(m_firstStrong + 1)))
+            : m_text.at(m_firstStrong).direction();
+    return d == QChar::DirR || d == QChar::DirAL;
+}
+
+// The direction of the keys' "next" and "previous": an empty text has none, as in a line edit,
+// so that both go back.
+bool LineEditor::keysLeftToRight() const
+{
+    return !m_text.isEmpty() && !isRightToLeft();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -515,7 +821,7 @@ void LineEditor::invalidateLayout()
 }
 
 // The window from m_scroll, with the input method's preedit string at the caret when the caret
-// is in it.
+// is in it, laid out in the paragraph's direction.
 const LineEditor::Shown &LineEditor::shown() const
 {
     if (m_shown && m_shown->start == m_scroll)
@@ -525,60 +831,122 @@ const LineEditor::Shown &LineEditor::shown() const
     s.start = m_scroll;
     s.length = int(std::min<qsizetype>(m_text.size() - m_scroll, WindowChars));
     QString display = m_text.mid(s.start, s.length);
-    const bool preeditHere =
-        !m_preedit.isEmpty() && m_cursor >= s.start && m_cursor <= s.start + s.length;
-    if (preeditHere)
-        display.insert(m_cursor - s.start, m_preedit);
+    s.preedit = !m_preedit.isEmpty() && preeditAt() >= s.start && preeditAt() <= s.start + s.length;
+    if (s.preedit)
+        display.insert(preeditAt() - s.start, m_preedit);
     makeShowable(display);
     s.layout.setText(display);
     s.layout.setFont(font());
-    if (preeditHere) {
+    s.rtl = shownRightToLeft();
+    if (s.preedit) {
         QList<QTextLayout::FormatRange> formats;
         for (const QInputMethodEvent::Attribute &a : m_preeditAttributes) {
             if (a.type != QInputMethodEvent::TextFormat)
                 continue;
             QTextCharFormat format = qvariant_cast<QTextFormat>(a.value).toCharFormat();
             if (format.isValid())
-                formats.append({m_cursor - s.start + a.start, a.length, format});
+                formats.append({preeditAt() - s.start + a.start, a.length, format});
         }
         if (formats.isEmpty()) {
             QTextCharFormat underline;
             underline.setFontUnderline(true);
-            formats.append({m_cursor - s.start, int(m_preedit.size()), underline});
+            formats.append({preeditAt() - s.start, int(m_preedit.size()), underline});
         }
         s.layout.setFormats(formats);
     }
-    layOut(s.layout);
+    layOut(s.layout, s.rtl ? Qt::RightToLeft : Qt::LeftToRight);
     return s;
+}
+
+// The direction of the text as shown: the preedit string counts where it comes before the
+// text's first strong character, as in a line edit's layout of both.
+bool LineEditor::shownRightToLeft() const
+{
+    if (!m_preedit.isEmpty() && !m_hasIsolates &&
+        (m_firstStrong < 0 || preeditAt() <= m_firstStrong) && firstStrong(m_preedit, 0) >= 0)
+        return QStringView(m_preedit).isRightToLeft();
+    return isRightToLeft();
+}
+
+// Index in the shown window's layout of a text position.
+int LineEditor::displayIndex(const Shown &s, int position) const
+{
+    int index = position - s.start;
+    if (s.preedit && position > preeditAt())
+        index += int(m_preedit.size());
+    return index;
 }
 
 qreal LineEditor::xOf(int position) const
 {
     const Shown &s = shown();
+    const QTextLine line = s.layout.lineAt(0);
+    // Positions outside the window lie beyond its leading or trailing edge.
     if (position < s.start)
-        return 0;
+        return s.rtl ? line.naturalTextWidth() + 1 : -1;
     if (position > s.start + s.length)
-        return s.layout.lineAt(0).naturalTextWidth() + 1;
-    int index = position - s.start;
-    if (!m_preedit.isEmpty() && position > m_cursor && m_cursor >= s.start)
-        index += int(m_preedit.size());
-    return s.layout.lineAt(0).cursorToX(index);
+        return s.rtl ? -1 : line.naturalTextWidth() + 1;
+    return line.cursorToX(displayIndex(s, position));
+}
+
+// The caret in the layout: inside the preedit string where the input method puts it there.
+qreal LineEditor::caretX() const
+{
+    const Shown &s = shown();
+    if (s.preedit)
+        return s.layout.lineAt(0).cursorToX(m_cursor - s.start + m_preeditCursor);
+    return xOf(m_cursor);
+}
+
+qreal LineEditor::textWidth() const
+{
+    return std::max(1, contentsRect().width() - 2 * HorizontalMargin);
+}
+
+// Where the layout's x = 0 is in the editor: a right-to-left window has its first character at
+// the right edge.
+qreal LineEditor::layoutLeft() const
+{
+    const Shown &s = shown();
+    const qreal left = contentsRect().left() + HorizontalMargin;
+    return s.rtl ? left + textWidth() - s.layout.lineAt(0).naturalTextWidth() + m_pixelScroll
+                 : left - m_pixelScroll;
 }
 
 // The width of [from, to) and, at the caret, of the preedit string, laid out on its own.
 qreal LineEditor::widthOf(int from, int to) const
 {
     QString part = m_text.mid(from, to - from);
-    if (!m_preedit.isEmpty() && m_cursor >= from && m_cursor <= to)
-        part.insert(m_cursor - from, m_preedit);
+    if (!m_preedit.isEmpty() && preeditAt() >= from && preeditAt() <= to)
+        part.insert(preeditAt() - from, m_preedit);
     makeShowable(part);
     QTextLayout layout(part, font());
-    layOut(layout);
+    layOut(layout, Qt::LeftToRight);
     return layout.lineAt(0).naturalTextWidth();
 }
 
+// How far the caret is from the leading edge (left, or right in a right-to-left paragraph) of the
+// window that starts at `scroll`; that window becomes the shown one.
+qreal LineEditor::leadAt(int scroll) const
+{
+    m_scroll = scroll;
+    m_pixelScroll = 0;
+    const Shown &s = shown();
+    const qreal x = caretX();
+    return s.rtl ? s.layout.lineAt(0).naturalTextWidth() - x : x;
+}
+
+// The start of the whole character at or after a position.
+int LineEditor::characterStart(int position) const
+{
+    if (position <= 0 || position >= m_text.size())
+        return std::clamp(position, 0, clampedSize(m_text));
+    return nextCharacter(previousCharacter(position));
+}
+
 // Scrolls by whole characters so that the caret is in view and, where the text allows, no space
-// is left empty at the right.
+// is left empty at the trailing side. Each candidate is checked on the window as it is shown, so
+// tabs and mixed directions come out as painted.
 void LineEditor::ensureCursorVisible()
 {
     if (!isVisible()) {
@@ -591,53 +959,70 @@ void LineEditor::ensureCursorVisible()
         return;
     }
     const int size = clampedSize(m_text);
-    const int width = std::max(1, contentsRect().width() - 2 * HorizontalMargin);
+    const qreal width = textWidth();
+    const int old = m_scroll;
     int scroll = std::clamp(m_scroll, 0, size);
     if (m_cursor < scroll)
-        scroll = m_cursor;
-    const auto startFor = [&](int from, int to, qreal wanted) {
-        // The first position in [from, to] from which the text up to `to` is at most `wanted`
-        // wide.
+        scroll = characterStart(m_cursor) > m_cursor ? previousCharacter(m_cursor) : m_cursor;
+    if (m_cursor - scroll > WindowChars)
+        scroll = characterStart(m_cursor - WindowChars);
+    // The first start in [from, to] for which `fits` holds, `fits` holding for every later one
+    // and taken to hold at `to`.
+    const auto firstFitting = [&](int from, int to, const auto &fits) {
+        while (from < to) {
+            const int middle = characterStart(from + (to - from) / 2);
+            if (middle >= to)
+                return fits(from) ? from : to;
+            if (fits(middle))
+                to = middle;
+            else
+                from = std::min(to, nextCharacter(middle));
+        }
+        return to;
+    };
+    // A first guess from the widths alone, right where no tab or change of direction intervenes.
+    const auto guess = [&](int from, int to) {
         QString part = m_text.mid(from, to - from);
-        if (!m_preedit.isEmpty() && m_cursor >= from && m_cursor <= to)
-            part.insert(m_cursor - from, m_preedit);
+        if (!m_preedit.isEmpty() && preeditAt() >= from && preeditAt() <= to)
+            part.insert(preeditAt() - from, m_preedit);
         makeShowable(part);
         QTextLayout layout(part, font());
-        layOut(layout);
+        layOut(layout, Qt::LeftToRight);
         const QTextLine line = layout.lineAt(0);
         const qreal total = line.naturalTextWidth();
-        if (total <= wanted)
+        if (total <= width)
             return from;
-        int i = line.xToCursor(total - wanted, QTextLine::CursorBetweenCharacters);
-        if (line.cursorToX(i) < total - wanted)
+        int i = line.xToCursor(total - width, QTextLine::CursorBetweenCharacters);
+        if (line.cursorToX(i) < total - width)
             i = layout.nextCursorPosition(i);
-        return std::min(to, from + std::min(i, int(to - from)));
+        return characterStart(std::min(to, from + std::min(i, int(to - from))));
     };
-    if (m_cursor - scroll > WindowChars || widthOf(scroll, m_cursor) > width)
-        scroll = startFor(std::max(scroll, m_cursor - WindowChars), m_cursor, width);
-    if (scroll > 0 && size - scroll < WindowChars && widthOf(scroll, size) < width)
-        scroll = std::min(scroll, startFor(std::max(0, size - WindowChars), size, width));
-    if (scroll != m_scroll) {
-        m_scroll = scroll;
-        invalidateLayout();
+    if (leadAt(scroll) > width) {
+        const auto caretFits = [&](int start) { return leadAt(start) <= width; };
+        const int first = guess(scroll, m_cursor);
+        if (first > scroll && caretFits(first) && !caretFits(previousCharacter(first)))
+            scroll = first;
+        else
+            scroll = firstFitting(scroll, m_cursor, caretFits);
     }
+    if (scroll > 0 && size - scroll < WindowChars && widthOf(scroll, size) < width) {
+        const auto filled = [&](int start) { return widthOf(start, size) <= width; };
+        scroll = std::min(scroll, firstFitting(std::max(0, size - WindowChars), scroll, filled));
+    }
+    // A caret further in than the editor is wide even from the window's first character (in a
+    // long preedit string) is brought in by pixels.
+    m_pixelScroll = std::max<qreal>(0, leadAt(scroll) - width);
+    m_scroll = scroll;
+    if (scroll != old)
+        update();
 }
 
 QRect LineEditor::cursorRect() const
 {
     const QRect contents = contentsRect();
-    const int x = contents.left() + HorizontalMargin + qRound(xOf(m_cursor));
-    int preeditCursor = 0;
-    for (const QInputMethodEvent::Attribute &a : m_preeditAttributes)
-        if (a.type == QInputMethodEvent::Cursor)
-            preeditCursor = a.start;
-    const int px =
-        preeditCursor > 0 && !m_preedit.isEmpty()
-            ? contents.left() + HorizontalMargin +
-                  qRound(shown().layout.lineAt(0).cursorToX(m_cursor - m_scroll + preeditCursor))
-            : x;
+    const int x = qRound(layoutLeft() + caretX());
     const int width = style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this);
-    return QRect(px - 1, baselineTop(contents), width + 2, fontMetrics().height());
+    return QRect(x - 1, baselineTop(contents), width + 2, fontMetrics().height());
 }
 
 QRect LineEditor::characterRect(int position) const
@@ -646,9 +1031,9 @@ QRect LineEditor::characterRect(int position) const
     if (position < s.start || position >= s.start + s.length)
         return QRect();
     const QRect contents = contentsRect();
-    const int left = contents.left() + HorizontalMargin;
-    const int x0 = left + qRound(xOf(position));
-    const int x1 = left + qRound(xOf(nextCharacter(position)));
+    const qreal left = layoutLeft();
+    const int x0 = qRound(left + xOf(position));
+    const int x1 = qRound(left + xOf(nextCharacter(position)));
     const QRect r(QPoint(std::min(x0, x1), baselineTop(contents)),
                   QPoint(std::max(x0, x1) - 1, baselineTop(contents) + fontMetrics().height() - 1));
     return r & contents;
@@ -656,19 +1041,16 @@ QRect LineEditor::characterRect(int position) const
 
 int LineEditor::positionAt(int x) const
 {
-    const QRect contents = contentsRect();
+    return displayPositionAt(x);
+}
+
+// The position in the text as shown, the preedit string counted in, as a line edit takes it for
+// the mouse; never past the text's end.
+int LineEditor::displayPositionAt(int x) const
+{
     const Shown &s = shown();
-    const QTextLine line = s.layout.lineAt(0);
-    int index = line.xToCursor(x - contents.left() - HorizontalMargin);
-    if (!m_preedit.isEmpty() && m_cursor >= s.start && m_cursor <= s.start + s.length) {
-        const int caret = m_cursor - s.start;
-        const int preedit = int(m_preedit.size());
-        if (index > caret + preedit)
-            index -= preedit;
-        else if (index > caret)
-            index = caret;
-    }
-    return s.start + index;
+    const int index = s.layout.lineAt(0).xToCursor(x - layoutLeft());
+    return std::clamp(s.start + index, 0, clampedSize(m_text));
 }
 
 void LineEditor::paintEvent(QPaintEvent *)
@@ -679,8 +1061,8 @@ void LineEditor::paintEvent(QPaintEvent *)
 
     const QRect contents = contentsRect();
     p.setClipRect(contents);
-    const QPoint origin(contents.left() + HorizontalMargin, baselineTop(contents));
     const Shown &s = shown();
+    const QPointF origin(layoutLeft(), baselineTop(contents));
     const QPalette &pal = palette();
     p.setPen(pal.color(QPalette::Text));
     QList<QTextLayout::FormatRange> selections;
@@ -688,12 +1070,11 @@ void LineEditor::paintEvent(QPaintEvent *)
         const int from = std::max(selectionStart(), s.start);
         const int to = std::min(selectionEnd(), s.start + s.length);
         if (from < to) {
-            const bool preeditInside = !m_preedit.isEmpty() && m_cursor > from && m_cursor < to;
             QTextCharFormat format;
             format.setBackground(pal.brush(QPalette::Highlight));
             format.setForeground(pal.brush(QPalette::HighlightedText));
-            selections.append(
-                {from - s.start, to - from + (preeditInside ? int(m_preedit.size()) : 0), format});
+            const int start = displayIndex(s, from);
+            selections.append({start, displayIndex(s, to) - start, format});
         }
     }
     s.layout.draw(&p, origin, selections, QRectF(contents));
@@ -726,12 +1107,16 @@ void LineEditor::updateCursor()
 
 void LineEditor::timerEvent(QTimerEvent *event)
 {
-    if (event->timerId() != m_blink.timerId()) {
+    if (event->timerId() == m_blink.timerId()) {
+        m_cursorOn = !m_cursorOn;
+        updateCursor();
+    } else if (event->timerId() == m_tripleClick.timerId()) {
+        m_tripleClick.stop();
+    } else if (event->timerId() == m_dndTimer.timerId()) {
+        startDrag();
+    } else {
         QWidget::timerEvent(event);
-        return;
     }
-    m_cursorOn = !m_cursorOn;
-    updateCursor();
 }
 
 QSize LineEditor::sizeHint() const
@@ -770,12 +1155,10 @@ bool LineEditor::event(QEvent *event)
         // The editing keys belong to the editor, not to the window's shortcuts.
         auto *key = static_cast<QKeyEvent *>(event);
         static const QKeySequence::StandardKey editing[] = {QKeySequence::Copy,
-                                                            QKeySequence::Paste,
-                                                            QKeySequence::Cut,
-                                                            QKeySequence::Redo,
-                                                            QKeySequence::Undo,
                                                             QKeySequence::MoveToNextWord,
                                                             QKeySequence::MoveToPreviousWord,
+                                                            QKeySequence::MoveToStartOfLine,
+                                                            QKeySequence::MoveToEndOfLine,
                                                             QKeySequence::MoveToStartOfDocument,
                                                             QKeySequence::MoveToEndOfDocument,
                                                             QKeySequence::SelectNextWord,
@@ -787,9 +1170,10 @@ bool LineEditor::event(QEvent *event)
                                                             QKeySequence::SelectStartOfDocument,
                                                             QKeySequence::SelectAll,
                                                             QKeySequence::SelectEndOfDocument,
-                                                            QKeySequence::DeleteStartOfWord,
-                                                            QKeySequence::DeleteEndOfWord,
-                                                            QKeySequence::DeleteEndOfLine,
+                                                            QKeySequence::Paste,
+                                                            QKeySequence::Cut,
+                                                            QKeySequence::Redo,
+                                                            QKeySequence::Undo,
                                                             QKeySequence::DeleteCompleteLine};
         for (QKeySequence::StandardKey k : editing) {
             if (key->matches(k)) {
@@ -797,8 +1181,8 @@ bool LineEditor::event(QEvent *event)
                 return true;
             }
         }
-        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
-        if (mods == Qt::NoModifier || mods == Qt::ShiftModifier) {
+        const Qt::KeyboardModifiers mods = key->modifiers();
+        if (mods == Qt::NoModifier || mods == Qt::ShiftModifier || mods == Qt::KeypadModifier) {
             if (key->key() < Qt::Key_Escape) {
                 key->accept();
                 return true;
@@ -834,36 +1218,33 @@ bool LineEditor::event(QEvent *event)
 
 void LineEditor::keyPressEvent(QKeyEvent *event)
 {
-    const bool hadSelection = hasSelectedText();
-    const int oldStart = selectionStart();
-    const int oldEnd = selectionEnd();
-    bool handled = true;
+    if (event->key() == Qt::Key_Enter || event->key() == Qt::Key_Return) {
+        QInputMethod *inputMethod = QGuiApplication::inputMethod();
+        inputMethod->commit();
+        inputMethod->hide();
+        event->ignore();
+        return;
+    }
+    // "Next" and "previous" follow the paragraph's direction.
+    const bool ltr = keysLeftToRight();
+    bool unknown = false;
     if (event == QKeySequence::Undo) {
         undo();
     } else if (event == QKeySequence::Redo) {
         redo();
     } else if (event == QKeySequence::SelectAll) {
         selectAll();
-    } else if (event == QKeySequence::Cut) {
-        cut();
     } else if (event == QKeySequence::Copy) {
         copy();
     } else if (event == QKeySequence::Paste) {
-        if (event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier) &&
-            event->key() == Qt::Key_Insert && QGuiApplication::clipboard()->supportsSelection()) {
-            const QString clip = QGuiApplication::clipboard()->text(QClipboard::Selection);
-            separateUndo();
-            insert(clip);
-            separateUndo();
-        } else {
-            paste();
-        }
+        const bool selection = !m_windowsScheme &&
+                               event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier) &&
+                               event->key() == Qt::Key_Insert;
+        paste(selection ? QClipboard::Selection : QClipboard::Clipboard);
+    } else if (event == QKeySequence::Cut) {
+        cut();
     } else if (event == QKeySequence::DeleteEndOfLine) {
-        setSelection(m_cursor, clampedSize(m_text) - m_cursor);
-        copy();
-        del();
-    } else if (event == QKeySequence::DeleteCompleteLine) {
-        selectAll();
+        selectRange(m_cursor, clampedSize(m_text));
         copy();
         del();
     } else if (event == QKeySequence::MoveToStartOfLine ||
@@ -877,74 +1258,130 @@ void LineEditor::keyPressEvent(QKeyEvent *event)
     } else if (event == QKeySequence::SelectEndOfLine || event == QKeySequence::SelectEndOfBlock) {
         end(true);
     } else if (event == QKeySequence::MoveToNextChar) {
-        // From the caret, whatever was selected, as a line edit does here.
-        cursorForward(false);
+        // Outside the Windows convention a selection collapses to its end first.
+        if (hasSelectedText() && !m_windowsScheme)
+            moveCursor(selectionEnd(), false);
+        else
+            cursorForward(false, ltr ? 1 : -1);
     } else if (event == QKeySequence::SelectNextChar) {
-        cursorForward(true);
+        cursorForward(true, ltr ? 1 : -1);
     } else if (event == QKeySequence::MoveToPreviousChar) {
-        cursorBackward(false);
+        if (hasSelectedText() && !m_windowsScheme)
+            moveCursor(selectionStart(), false);
+        else
+            cursorForward(false, ltr ? -1 : 1);
     } else if (event == QKeySequence::SelectPreviousChar) {
-        cursorBackward(true);
+        cursorForward(true, ltr ? -1 : 1);
     } else if (event == QKeySequence::MoveToNextWord) {
-        cursorWordForward(false);
+        ltr ? cursorWordForward(false) : cursorWordBackward(false);
     } else if (event == QKeySequence::MoveToPreviousWord) {
-        cursorWordBackward(false);
+        ltr ? cursorWordBackward(false) : cursorWordForward(false);
     } else if (event == QKeySequence::SelectNextWord) {
-        cursorWordForward(true);
+        ltr ? cursorWordForward(true) : cursorWordBackward(true);
     } else if (event == QKeySequence::SelectPreviousWord) {
-        cursorWordBackward(true);
+        ltr ? cursorWordBackward(true) : cursorWordForward(true);
     } else if (event == QKeySequence::Delete) {
         del();
     } else if (event == QKeySequence::DeleteEndOfWord) {
-        if (!hasSelectedText())
-            cursorWordForward(true);
+        // A selection grows (or shrinks) by the word first, as in a line edit; where nothing is
+        // left selected, the character after the caret goes.
+        cursorWordForward(true);
         del();
     } else if (event == QKeySequence::DeleteStartOfWord) {
-        if (!hasSelectedText())
-            cursorWordBackward(true);
+        cursorWordBackward(true);
+        if (hasSelectedText())
+            del();
+    } else if (event == QKeySequence::DeleteCompleteLine) {
+        selectRange(0, clampedSize(m_text));
+        copy();
         del();
-    } else if (event->key() == Qt::Key_Backspace &&
-               !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))) {
-        backspace();
-    } else if (isAcceptableInput(event)) {
-        insert(event->text());
+    } else if (event->key() == Qt::Key_Backspace) {
+        // Backspace with Control (and any other modifiers) takes the word before the caret.
+        if (event->modifiers() & Qt::ControlModifier) {
+            cursorWordBackward(true);
+            del();
+        } else {
+            backspace();
+        }
     } else {
-        handled = false;
+        unknown = true;
     }
-    if (!handled) {
+    if (unknown && isAcceptableInput(event)) {
+        insert(event->text());
+        event->accept();
+        restartBlink();
+        return;
+    }
+    if (unknown) {
         event->ignore();
         return;
     }
+    // Every editing key hands the selection, if any, to the X selection again.
+    copyToSelection();
     event->accept();
-    if (hasSelectedText() &&
-        (!hadSelection || selectionStart() != oldStart || selectionEnd() != oldEnd))
-        copyToSelection();
+    restartBlink();
+}
+
+// Input methods work in a window of the text around the caret (see inputMethodQuery()); this is
+// where that window starts in the text.
+int LineEditor::inputMethodOffset() const
+{
+    return std::max(0, m_cursor - WindowChars);
 }
 
 void LineEditor::inputMethodEvent(QInputMethodEvent *event)
 {
+    const int offset = inputMethodOffset();
+    m_textChanged = false;
     const QString commit = event->commitString();
-    if (!commit.isEmpty() || event->replacementLength() > 0) {
-        int from = hasSelectedText() ? selectionStart() : m_cursor;
-        int to = hasSelectedText() ? selectionEnd() : m_cursor;
-        if (event->replacementLength() > 0 || event->replacementStart() != 0) {
-            from = std::clamp(m_cursor + event->replacementStart(), 0, clampedSize(m_text));
-            to = std::clamp(from + event->replacementLength(), from, clampedSize(m_text));
-        }
-        separateUndo();
-        replace(from, to, commit, true);
-        separateUndo();
+    const bool gettingInput =
+        !commit.isEmpty() || event->preeditString() != m_preedit || event->replacementLength() > 0;
+    if (gettingInput)
+        removeSelectedText();
+
+    // The caret after the commit string, where nothing is committed.
+    int caret = m_cursor;
+    if (event->replacementStart() <= 0)
+        caret +=
+            clampedSize(commit) - std::min(-event->replacementStart(), event->replacementLength());
+    // The replaced text is counted from the caret; without input the selection stays as it is.
+    m_cursor = std::clamp(m_cursor + event->replacementStart(), 0, clampedSize(m_text));
+    if (event->replacementLength() > 0 && m_cursor + event->replacementLength() <= m_text.size()) {
+        m_anchor = m_cursor + event->replacementLength();
+        removeSelectedText();
     }
+    if (!commit.isEmpty())
+        internalInsert(commit);
+    else
+        m_cursor = std::clamp(caret, 0, clampedSize(m_text));
+    if (gettingInput)
+        m_anchor = m_cursor;
+
+    const int size = clampedSize(m_text);
     for (const QInputMethodEvent::Attribute &a : event->attributes()) {
-        if (a.type == QInputMethodEvent::Selection) {
-            const int start = std::clamp(a.start, 0, clampedSize(m_text));
-            setCursorAndAnchor(std::clamp(start + a.length, 0, clampedSize(m_text)), start);
+        if (a.type != QInputMethodEvent::Selection)
+            continue;
+        const qint64 start = qint64(offset) + a.start;
+        m_cursor = int(std::clamp<qint64>(start + a.length, 0, size));
+        m_anchor = a.length ? int(std::clamp<qint64>(start, 0, size)) : m_cursor;
+    }
+
+    m_preedit = event->preeditString();
+    m_preeditAt = m_cursor;
+    m_preeditAttributes = event->attributes();
+    m_preeditCursor = int(m_preedit.size());
+    m_hidePreeditCursor = false;
+    for (const QInputMethodEvent::Attribute &a : m_preeditAttributes) {
+        if (a.type == QInputMethodEvent::Cursor) {
+            m_preeditCursor = a.start;
+            m_hidePreeditCursor = !a.length;
         }
     }
-    m_preedit = event->preeditString();
-    m_preeditAttributes = event->attributes();
     invalidateLayout();
-    ensureCursorVisible();
+    if (gettingInput)
+        finishChange(true);
+    else
+        setCursorAndAnchor(m_cursor, m_anchor);
     update();
     event->accept();
 }
@@ -952,8 +1389,9 @@ void LineEditor::inputMethodEvent(QInputMethodEvent *event)
 QVariant LineEditor::inputMethodQuery(Qt::InputMethodQuery query) const
 {
     // The surrounding text is a window around the caret: an input method asks for it at every
-    // change, and the whole of a long text would cost a copy each time.
-    const int from = std::max(0, m_cursor - WindowChars);
+    // change, and the whole of a long text would cost a copy each time. Every position told and
+    // taken back (inputMethodEvent()) is counted from the window's start.
+    const int from = inputMethodOffset();
     switch (query) {
     case Qt::ImEnabled:
         return isEnabled();
@@ -961,11 +1399,13 @@ QVariant LineEditor::inputMethodQuery(Qt::InputMethodQuery query) const
         return cursorRect();
     case Qt::ImAnchorRectangle: {
         QRect r = cursorRect();
-        r.moveLeft(contentsRect().left() + HorizontalMargin + qRound(xOf(m_anchor)) - 1);
+        r.moveLeft(qRound(layoutLeft() + xOf(m_anchor)) - 1);
         return r;
     }
     case Qt::ImFont:
         return font();
+    case Qt::ImAbsolutePosition:
+        return m_cursor;
     case Qt::ImCursorPosition:
         return m_cursor - from;
     case Qt::ImAnchorPosition:
@@ -989,66 +1429,182 @@ QVariant LineEditor::inputMethodQuery(Qt::InputMethodQuery query) const
     }
 }
 
+// A click on the preedit string belongs to the input method.
+bool LineEditor::mouseToInputMethod(QMouseEvent *event)
+{
+    if (m_preedit.isEmpty())
+        return false;
+    const int inPreedit = displayPositionAt(qRound(event->position().x())) - m_cursor;
+    if (inPreedit < 0 || inPreedit > m_preedit.size())
+        return false;
+    if (event->type() == QEvent::MouseButtonRelease)
+        QGuiApplication::inputMethod()->invokeAction(QInputMethod::Click, inPreedit);
+    return true;
+}
+
+bool LineEditor::inSelection(int x) const
+{
+    if (!hasSelectedText())
+        return false;
+    const int position = displayPositionAt(x);
+    return position >= selectionStart() && position < selectionEnd();
+}
+
 void LineEditor::mousePressEvent(QMouseEvent *event)
 {
-    const int x = qRound(event->position().x());
-    if (event->button() == Qt::LeftButton) {
-        m_selecting = true;
-        m_wordAnchorFrom = m_wordAnchorTo = -1;
-        moveCursor(positionAt(x), event->modifiers() & Qt::ShiftModifier);
-        event->accept();
+    const QPoint at = event->position().toPoint();
+    m_mousePressPos = at;
+    if (mouseToInputMethod(event))
+        return;
+    if (event->button() == Qt::RightButton) {
+        event->ignore();
         return;
     }
-    if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
-        moveCursor(positionAt(x), false);
-        const QString clip = QGuiApplication::clipboard()->text(QClipboard::Selection);
-        separateUndo();
-        insert(clip);
-        separateUndo();
-        event->accept();
+    if (m_tripleClick.isActive() &&
+        (at - m_tripleClickPos).manhattanLength() < QApplication::startDragDistance()) {
+        selectAll();
         return;
     }
-    QWidget::mousePressEvent(event);
+    const bool mark = event->modifiers() & Qt::ShiftModifier;
+    const int position = displayPositionAt(at.x());
+    if (!mark && m_dragEnabled && event->button() == Qt::LeftButton && inSelection(at.x())) {
+        if (!m_dndTimer.isActive())
+            m_dndTimer.start(QApplication::startDragTime(), this);
+    } else {
+        moveCursor(position, mark);
+    }
 }
 
 void LineEditor::mouseMoveEvent(QMouseEvent *event)
 {
-    if (!m_selecting || !(event->buttons() & Qt::LeftButton)) {
-        QWidget::mouseMoveEvent(event);
-        return;
+    if (event->buttons() & Qt::LeftButton) {
+        const QPoint at = event->position().toPoint();
+        if (m_dndTimer.isActive()) {
+            if ((m_mousePressPos - at).manhattanLength() > QApplication::startDragDistance())
+                startDrag();
+        } else if (!m_preedit.isEmpty()) {
+            const int start = displayPositionAt(m_mousePressPos.x());
+            const int current = displayPositionAt(at.x());
+            if (start != current)
+                selectRange(start, current - start);
+        } else {
+            moveCursor(displayPositionAt(at.x()), true);
+        }
     }
-    const int position = positionAt(qRound(event->position().x()));
-    if (m_wordAnchorFrom >= 0) {
-        // After a double-click the selection grows by whole words and keeps the first one.
-        if (position < m_wordAnchorFrom)
-            setCursorAndAnchor(previousWord(position + 1), m_wordAnchorTo);
-        else
-            setCursorAndAnchor(std::max(nextWord(position), m_wordAnchorTo), m_wordAnchorFrom);
-    } else {
-        moveCursor(position, true);
-    }
+    mouseToInputMethod(event);
 }
 
 void LineEditor::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && m_selecting) {
-        m_selecting = false;
-        copyToSelection();
-        event->accept();
+    if (mouseToInputMethod(event))
+        return;
+    if (event->button() == Qt::LeftButton && m_dndTimer.isActive()) {
+        m_dndTimer.stop();
+        deselect();
         return;
     }
-    QWidget::mouseReleaseEvent(event);
+    if (QGuiApplication::clipboard()->supportsSelection()) {
+        if (event->button() == Qt::LeftButton) {
+            copyToSelection();
+        } else if (event->button() == Qt::MiddleButton) {
+            deselect();
+            paste(QClipboard::Selection);
+        }
+    }
 }
 
 void LineEditor::mouseDoubleClickEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton) {
-        QWidget::mouseDoubleClickEvent(event);
+        mouseToInputMethod(event);
         return;
     }
-    m_selecting = true;
-    selectWordAt(positionAt(qRound(event->position().x())));
-    event->accept();
+    int position = displayPositionAt(qRound(event->position().x()));
+    if (!m_preedit.isEmpty()) {
+        // The composition ends first; the position follows what it left in the text.
+        const int preeditAt = m_cursor;
+        const int inPreedit = position - m_cursor;
+        const int preeditLength = int(m_preedit.size());
+        const bool onPreedit = inPreedit >= 0 && inPreedit <= preeditLength;
+        const int length = clampedSize(m_text);
+        commitPreedit();
+        const int grown = clampedSize(m_text) - length;
+        if (onPreedit)
+            position = grown == 0 ? -1 : std::clamp(position, preeditAt, preeditAt + grown);
+        else if (position > preeditAt)
+            position += grown - preeditLength;
+    }
+    if (position >= 0)
+        selectWordAt(std::clamp(position, 0, clampedSize(m_text)));
+    m_tripleClick.start(QApplication::doubleClickInterval(), this);
+    m_tripleClickPos = event->position().toPoint();
+}
+
+// A selection dragged away is copied, as from a line edit.
+void LineEditor::startDrag()
+{
+    m_dndTimer.stop();
+    auto *data = new QMimeData;
+    data->setText(selectedText());
+    auto *drag = new QDrag(this);
+    drag->setMimeData(data);
+    const Qt::DropAction action = drag->exec(Qt::CopyAction);
+    if (action == Qt::MoveAction && drag->target() != this) {
+        m_textChanged = false;
+        removeSelectedText();
+        finishChange(true);
+    }
+}
+
+void LineEditor::dragEnterEvent(QDragEnterEvent *event)
+{
+    dragMoveEvent(event);
+}
+
+void LineEditor::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!event->mimeData()->hasFormat(QStringLiteral("text/plain")))
+        return;
+    event->acceptProposedAction();
+    moveCursor(displayPositionAt(event->position().toPoint().x()), false);
+    update();
+}
+
+void LineEditor::dragLeaveEvent(QDragLeaveEvent *)
+{
+    update();
+}
+
+void LineEditor::dropEvent(QDropEvent *event)
+{
+    const QString text = event->mimeData()->text();
+    if (text.isNull()) {
+        event->ignore();
+        update();
+        return;
+    }
+    if (event->source() == this && event->dropAction() == Qt::CopyAction)
+        deselect();
+    const int position = displayPositionAt(event->position().toPoint().x());
+    const int oldStart = selectionStart();
+    const int oldEnd = selectionEnd();
+    moveCursor(position, false);
+    event->acceptProposedAction();
+    insert(text);
+    // Text dragged within the editor stays selected where it landed.
+    if (event->source() != this)
+        return;
+    const int length = clampedSize(text);
+    if (event->dropAction() == Qt::MoveAction) {
+        if (position > oldStart && position <= oldEnd)
+            selectRange(oldStart, length);
+        else if (position > oldEnd)
+            selectRange(position - length, length);
+        else
+            selectRange(position, length);
+    } else {
+        selectRange(position, length);
+    }
 }
 
 QMenu *LineEditor::createStandardContextMenu()
@@ -1071,12 +1627,18 @@ QMenu *LineEditor::createStandardContextMenu()
     connect(action, &QAction::triggered, this, &LineEditor::copy);
     action = menu->addAction(withShortcut(tr("&Paste"), QKeySequence::Paste));
     action->setEnabled(!QGuiApplication::clipboard()->text().isEmpty());
-    connect(action, &QAction::triggered, this, &LineEditor::paste);
+    connect(action, &QAction::triggered, this, qOverload<>(&LineEditor::paste));
     action = menu->addAction(tr("Delete"));
     action->setEnabled(!m_text.isEmpty() && hasSelectedText());
     connect(action, &QAction::triggered, this, [this] {
+        if (!hasSelectedText())
+            return;
+        if (hasFocus())
+            QGuiApplication::inputMethod()->reset();
+        m_textChanged = false;
+        removeSelectedText();
         separateUndo();
-        removeSelection(true);
+        finishChange(true);
     });
     menu->addSeparator();
     action = menu->addAction(withShortcut(tr("Select All"), QKeySequence::SelectAll));
@@ -1087,6 +1649,8 @@ QMenu *LineEditor::createStandardContextMenu()
 
 void LineEditor::contextMenuEvent(QContextMenuEvent *event)
 {
+    if (!m_preedit.isEmpty())
+        return;
     QMenu *menu = createStandardContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
@@ -1109,13 +1673,11 @@ void LineEditor::focusOutEvent(QFocusEvent *event)
     const Qt::FocusReason reason = event->reason();
     if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
         deselect();
-    if (!m_preedit.isEmpty()) {
-        // What the input method was composing is dropped, as it would be by a line edit.
-        m_preedit.clear();
-        m_preeditAttributes.clear();
-        invalidateLayout();
-    }
-    m_selecting = false;
+    // The input method is asked to finish what it composes; where none answers, the composition
+    // waits for the editor's return, as in a line edit.
+    if (!m_preedit.isEmpty() && reason != Qt::PopupFocusReason)
+        QGuiApplication::inputMethod()->commit();
+    m_dndTimer.stop();
     restartBlink();
     update();
     QWidget::focusOutEvent(event);

@@ -1,12 +1,16 @@
 #pragma once
 
 #include <QBasicTimer>
+#include <QClipboard>
 #include <QInputMethodEvent>
 #include <QMargins>
+#include <QPoint>
 #include <QString>
 #include <QTextLayout>
 #include <QWidget>
 
+#include <algorithm>
+#include <climits>
 #include <memory>
 #include <vector>
 
@@ -26,7 +30,10 @@ class QStyleOptionFrame;
 // the editor (zero-width characters by the thousand) shows no more than those.
 //
 // Positions are indexes into the text in UTF-16 code units, as QLineEdit's are; the caret moves by
-// whole characters (grapheme clusters) and words, found in a window of the text around it.
+// whole characters (grapheme clusters) and words of the text as shown, found in a piece of the
+// text around it that grows until the step ends inside it. The editing follows QLineEdit rule for
+// rule (undo steps, the platform theme's keyboard scheme, the paragraph direction of the first
+// strong character, input methods, mouse and drops); tst_lineeditor_vs_qt compares the two.
 class LineEditor : public QWidget
 {
     Q_OBJECT
@@ -54,13 +61,19 @@ public:
     bool hasFrame() const { return m_frame; }
     void setFrame(bool frame);
     Qt::Alignment alignment() const { return m_alignment; }
-    // Only the vertical part is used: the text starts at the left.
+    // Only the vertical part is used: the text starts at its paragraph's leading edge (the right
+    // one for a right-to-left text).
     void setAlignment(Qt::Alignment alignment);
     QMargins textMargins() const { return m_textMargins; }
     void setTextMargins(int left, int top, int right, int bottom);
 
-    bool isUndoAvailable() const { return m_undoDone > 0; }
-    bool isRedoAvailable() const { return m_undoDone < m_history.size(); }
+    bool isUndoAvailable() const { return m_undoState > 0; }
+    bool isRedoAvailable() const { return m_undoState < m_history.size(); }
+
+    // As a QLineEdit's: off by default; on, a selection can be dragged away. Drops are taken
+    // either way.
+    bool dragEnabled() const { return m_dragEnabled; }
+    void setDragEnabled(bool enabled) { m_dragEnabled = enabled; }
 
     // Qt's context menu of a line edit: undo, redo, cut, copy, paste, delete, select all, in the
     // texts of Qt's translations.
@@ -68,7 +81,8 @@ public:
 
     // The rectangle of the caret, in the editor's coordinates.
     QRect cursorRect() const;
-    // The text position nearest to x (editor coordinates).
+    // The text position nearest to x (editor coordinates), as QLineEdit::cursorPositionAt(): a
+    // preedit string shown before it counts.
     int positionAt(int x) const;
     // The rectangle of the character at a position, empty where it is not shown.
     QRect characterRect(int position) const;
@@ -122,33 +136,68 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
-    // One undo step: at `position`, `removed` was taken out and `inserted` put in; the caret and
-    // the anchor as they were before.
-    struct Edit
+    // The undo history's commands, in a line edit's order (the order matters for what one undo
+    // takes back).
+    enum CommandType
     {
-        int position = 0;
-        QString removed;
-        QString inserted;
-        int cursorBefore = 0;
-        int anchorBefore = 0;
+        Separator,
+        Insert,
+        Remove,          // Backspace
+        Delete,          // Delete
+        RemoveSelection, // a selection with the caret at its end
+        DeleteSelection, // a selection with the caret at its start
+        SetSelection
     };
+    // Characters of one kind at consecutive positions: `position` is the first one's, the next
+    // ones follow at stepOf(type). Separator and SetSelection keep the caret (position) and the
+    // selection of their time.
+    struct Command
+    {
+        CommandType type;
+        int position;
+        QString characters;
+        int selectionFrom;
+        int selectionTo;
+    };
+    static int stepOf(CommandType type);
 
-    // The one way the text changes: replaces [from, to) with `with`, records the step (merged with
-    // the one before while the user types on), puts the caret after the new text.
-    void replace(int from, int to, const QString &with, bool byUser);
-    void removeSelection(bool byUser);
+    void addCommands(CommandType type, int position, const QString &characters, int cursor,
+                     int selectionFrom, int selectionTo);
+    void changeText(int position, int removed, const QString &inserted);
+    void internalInsert(const QString &text);
+    void internalDelete(bool backspace, int count);
+    void removeSelectedText();
+    void finishChange(bool edited);
     void moveCursor(int position, bool mark);
+    void selectRange(int start, int length);
     void setCursorAndAnchor(int cursor, int anchor);
-    void separateUndo() { m_mergeNext = false; }
-    void applyEdit(const Edit &edit, bool forward);
+    void separateUndo() { m_separator = true; }
+    int selectionFrom() const { return std::min(m_cursor, m_anchor); }
+    int selectionTo() const { return std::max(m_cursor, m_anchor); }
+    void paste(QClipboard::Mode mode);
+    void commitPreedit();
+    int boundary(int position, bool forward, QTextLayout::CursorMode mode) const;
     int nextCharacter(int position) const;
     int previousCharacter(int position) const;
     int nextWord(int position) const;
     int previousWord(int position) const;
     void selectWordAt(int position);
     void copyToSelection() const;
+    void rescanDirection();
+    void updateDirection(int position, const QString &removed, const QString &inserted);
+    bool isRightToLeft() const;
+    bool keysLeftToRight() const;
+    int inputMethodOffset() const;
+    bool mouseToInputMethod(QMouseEvent *event);
+    bool inSelection(int x) const;
+    int displayPositionAt(int x) const;
+    void startDrag();
 
     // Layout of the shown window.
     QStyleOptionFrame frameOption() const;
@@ -156,14 +205,27 @@ private:
     int baselineTop(const QRect &contents) const;
     struct Shown
     {
-        int start = -1; // text index of the window's first character
-        int length = 0; // text characters in the window (the preedit string comes on top)
+        int start = -1;       // text index of the window's first character
+        int length = 0;       // text characters in the window (the preedit string comes on top)
+        bool preedit = false; // the preedit string is in the window, at the caret
+        bool rtl = false;     // laid out right to left
         QTextLayout layout;
     };
     const Shown &shown() const;
     void invalidateLayout();
-    // x of a text position within the window, relative to the contents' left edge.
+    bool shownRightToLeft() const;
+    int preeditAt() const
+    {
+        return std::clamp(m_preeditAt, 0, int(std::min<qsizetype>(m_text.size(), INT_MAX)));
+    }
+    int displayIndex(const Shown &s, int position) const;
+    // x of a text position in the window's layout (see layoutLeft()).
     qreal xOf(int position) const;
+    qreal caretX() const;
+    qreal textWidth() const;
+    qreal layoutLeft() const;
+    qreal leadAt(int scroll) const;
+    int characterStart(int position) const;
     void ensureCursorVisible();
     qreal widthOf(int from, int to) const;
     void restartBlink();
@@ -172,13 +234,31 @@ private:
     QString m_text;
     int m_cursor = 0;
     int m_anchor = 0;
-    int m_scroll = 0; // first character shown at the left edge
+    mutable int m_scroll = 0;        // first character shown at the leading edge
+    mutable qreal m_pixelScroll = 0; // and pixels of it hidden beyond that edge
     QString m_preedit;
     QList<QInputMethodEvent::Attribute> m_preeditAttributes;
 
-    std::vector<Edit> m_history;
-    std::size_t m_undoDone = 0; // steps of m_history in effect
-    bool m_mergeNext = false;
+    int m_preeditCursor = 0; // the caret in the preedit string
+    int m_preeditAt = 0;     // where the preedit string is shown: the caret of the last event
+    bool m_hidePreeditCursor = false;
+    // The caret and anchor last told to the signals' receivers.
+    int m_notifiedCursor = 0;
+    int m_notifiedAnchor = 0;
+    qsizetype m_firstStrong = -1; // the first character of strong direction, -1: none
+    bool m_hasIsolates = false;   // then the direction is found afresh each time
+
+    std::vector<Command> m_history;
+    std::size_t m_undoState = 0; // commands of m_history in effect
+    bool m_separator = false;    // the next command starts a new step
+    bool m_textChanged = false;  // since the last finishChange()
+
+    bool m_windowsScheme = true;
+    bool m_dragEnabled = false;
+    QBasicTimer m_tripleClick;
+    QPoint m_tripleClickPos;
+    QPoint m_mousePressPos;
+    QBasicTimer m_dndTimer;
 
     bool m_frame = true;
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
@@ -186,8 +266,6 @@ private:
 
     QBasicTimer m_blink;
     bool m_cursorOn = false;
-    bool m_selecting = false;                       // a left-button drag selects
-    int m_wordAnchorFrom = -1, m_wordAnchorTo = -1; // the word a double-click selected
 
     mutable std::unique_ptr<Shown> m_shown;
 };
