@@ -122,7 +122,7 @@ void LineEditor::setText(const QString &text)
     invalidateLayout();
     const int end = clampedSize(m_text);
     setCursorAndAnchor(end, end);
-    if (QAccessible::isActive()) {
+    if (toldToReaders()) {
         QAccessibleTextUpdateEvent event(this, 0, old, m_text);
         QAccessible::updateAccessibility(&event);
     }
@@ -237,7 +237,7 @@ void LineEditor::setCursorAndAnchor(int cursor, int anchor)
     ensureCursorVisible();
     restartBlink();
     update();
-    if (QAccessible::isActive()) {
+    if (toldToReaders()) {
         if (selectionMoved) {
             QAccessibleTextSelectionEvent event(this, std::min(m_cursor, m_anchor),
                                                 std::max(m_cursor, m_anchor));
@@ -269,7 +269,7 @@ void LineEditor::changeText(int position, int removed, const QString &inserted)
     m_text.replace(position, removed, inserted);
     updateDirection(position, gone, inserted);
     invalidateLayout();
-    if (QAccessible::isActive()) {
+    if (toldToReaders()) {
         if (gone.isEmpty()) {
             QAccessibleTextInsertEvent event(this, position, inserted);
             QAccessible::updateAccessibility(&event);
@@ -949,15 +949,6 @@ int LineEditor::characterStart(int position) const
 // tabs and mixed directions come out as painted.
 void LineEditor::ensureCursorVisible()
 {
-    if (!isVisible()) {
-        // Nothing is in view: the caret must not be left of the window, and the layouts that
-        // place it wait for the editor to be shown (QEvent::Show in event()).
-        if (m_scroll > m_cursor) {
-            m_scroll = m_cursor;
-            invalidateLayout();
-        }
-        return;
-    }
     const int size = clampedSize(m_text);
     const qreal width = textWidth();
     const int old = m_scroll;
@@ -1149,6 +1140,7 @@ bool LineEditor::event(QEvent *event)
 {
     switch (event->type()) {
     case QEvent::Show:
+        // The size may have changed while the editor was hidden.
         ensureCursorVisible();
         break;
     case QEvent::ShortcutOverride: {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAccessible>
 #include <QBasicTimer>
 #include <QClipboard>
 #include <QInputMethodEvent>
@@ -142,6 +143,10 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    // Whether assistive technology hears of a change. A hidden editor is nothing a reader can
+    // see: the grid's closed cell editor lets its text go, and a reader that still followed it
+    // would say the cell had gone blank.
+    bool toldToReaders() const { return QAccessible::isActive() && isVisible(); }
     // The undo history's commands, in a line edit's order (the order matters for what one undo
     // takes back).
     enum CommandType
