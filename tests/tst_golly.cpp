@@ -92,7 +92,7 @@ public:
 
         for (int i = 0; i < generations; ++i)
             press(Qt::Key_F5);
-        const QStringList program = boardRows(grid, w, h);
+        QStringList program = boardRows(grid, w, h);
         for (int i = 1; i <= std::max(w, h) + 1; ++i) {
             const bool lastRow = i <= w + 1 && grid.cell(i, h + 1) != QStringLiteral(" ");
             const bool lastCol = i <= h + 1 && grid.cell(w + 1, i) != QStringLiteral(" ");

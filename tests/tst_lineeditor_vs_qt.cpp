@@ -527,7 +527,7 @@ void sendMouse(QWidget *w, QEvent::Type type, const Aim &aim, Qt::MouseButton bu
     if (qEnvironmentVariableIsSet("LIFE_EDITOR_TRACE"))
         qInfo("%s %d at x %d for position %d (preferred %d)", w->metaObject()->className(),
               int(type), x, aim.position, aim.preferred);
-    const QPointF local(x, w->height() / 2);
+    const QPointF local(x, w->height() / 2.0);
     QMouseEvent event(type, local, w->mapToGlobal(local), button, buttons, mods);
     QApplication::sendEvent(w, &event);
 }

@@ -149,8 +149,8 @@ void TestPatternKeys::pastes_data()
         << QStringLiteral("x = 1001, y = 1000\no!") << QPoint(3, 4) << QStringList{} << 1;
     // A valid glider after more than 1 MiB of comment.
     QTest::newRow("more than 1 MiB of text")
-        << (QStringLiteral("#C ") + QString(1024 * 1024, u'a') + u'\n' + Glider) << QPoint(3, 4)
-        << QStringList{} << 1;
+        << (QStringLiteral("#C ") + QString(qsizetype(1024) * 1024, u'a') + u'\n' + Glider)
+        << QPoint(3, 4) << QStringList{} << 1;
 }
 
 // A paste writes "X" and " " over the pattern's box from the current cell on and nothing else:

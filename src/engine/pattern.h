@@ -26,7 +26,7 @@ class CellStore;
 class Pattern
 {
 public:
-    static constexpr qsizetype MaxTextBytes = 1024 * 1024;
+    static constexpr qsizetype MaxTextBytes = qsizetype(1024) * 1024;
     static constexpr qint64 MaxCells = 1000000;
 
     enum class Error

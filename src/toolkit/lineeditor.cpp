@@ -1403,7 +1403,7 @@ QVariant LineEditor::inputMethodQuery(Qt::InputMethodQuery query) const
     case Qt::ImAnchorPosition:
         return std::clamp(m_anchor - from, 0, 2 * WindowChars);
     case Qt::ImSurroundingText:
-        return m_text.mid(from, 2 * WindowChars);
+        return m_text.mid(from, qsizetype(2) * WindowChars);
     case Qt::ImCurrentSelection:
         return selectedText();
     case Qt::ImMaximumTextLength:
