@@ -324,7 +324,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             QToolButton *button = up ? field->upButton() : field->downButton();
             QTest::mouseClick(button, Qt::LeftButton);
             checkStep(before, field->text(), up ? 1 : -1, min, max, "arrow button step");
-            if (QApplication::focusWidget() != edit)
+            if (!edit->hasFocus() || QApplication::focusWidget() != field)
                 fuzz::fail("an arrow button did not move the focus into its field");
             break;
         }

@@ -51,7 +51,12 @@ StringGrid::StringGrid(QWidget *parent) : QAbstractScrollArea(parent)
     updateScrollBars();
 }
 
-StringGrid::~StringGrid() = default;
+StringGrid::~StringGrid()
+{
+    // The focus moves while QWidget's destructor takes the children down, after this part of
+    // the grid is gone.
+    disconnect(m_focusWatch);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Changed cells
@@ -360,11 +365,12 @@ LineEditor *StringGrid::ensureEditor()
     // The editor stays open while the menu bar holds the focus (see the editor's FocusOut), and
     // the bar gives it back when its keyboard mode ends; another control of the window taking the
     // focus from the bar (a click) closes the editor, as taking it from the editor does.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
-        if (isEditing() && now && now != m_editor && now->window() == window() &&
-            !qobject_cast<QMenuBar *>(now))
-            closeEditor();
-    });
+    m_focusWatch =
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+            if (isEditing() && now && now != m_editor && now->window() == window() &&
+                !qobject_cast<QMenuBar *>(now))
+                closeEditor();
+        });
     styleEditor();
     return m_editor;
 }

@@ -219,6 +219,8 @@ private:
     QColor m_fontColor = Qt::black;
 
     LineEditor *m_editor = nullptr;
+
+    QMetaObject::Connection m_focusWatch; // closes the editor when the focus leaves the bar
     bool m_settingEditorText = false;
     bool m_closingEditor = false;
     // The current cell has been announced as the focus since the grid last took it.
