@@ -1139,10 +1139,6 @@ QSize LineEditor::minimumSizeHint() const
 bool LineEditor::event(QEvent *event)
 {
     switch (event->type()) {
-    case QEvent::Show:
-        // The size may have changed while the editor was hidden.
-        ensureCursorVisible();
-        break;
     case QEvent::ShortcutOverride: {
         // The editing keys belong to the editor, not to the window's shortcuts.
         auto *key = static_cast<QKeyEvent *>(event);
