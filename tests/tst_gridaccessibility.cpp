@@ -76,6 +76,7 @@ private slots:
     void newExtentResetsAndFreesCells_data();
     void newExtentResetsAndFreesCells();
     void cellsGoWithTheGrid();
+    void closingTheEditorSaysNothingOfItsText();
 };
 
 void TestGridAccessibility::gridIsATable()
@@ -527,6 +528,33 @@ void TestGridAccessibility::cellsGoWithTheGrid()
     delete grid;
     for (QAccessible::Id id : ids)
         QVERIFY(!QAccessible::accessibleInterface(id));
+}
+
+// The closed editor lets its text go, hidden: a reader that still followed it would say the cell
+// had gone blank.
+void TestGridAccessibility::closingTheEditorSaysNothingOfItsText()
+{
+    if (!AccessibilityEvents::available())
+        QSKIP("built without Qt's private headers: no accessibility events to watch");
+    TableFixture f;
+    QVERIFY(f.ready);
+    f.grid->setCurrentCell(3, 3);
+    QTest::keyClick(f.grid, 'X');
+    QVERIFY(f.grid->isEditing());
+    {
+        // While it is shown, the editor's changes are told.
+        AccessibilityEvents typed;
+        QTest::keyClick(f.grid->editor(), 'Y');
+        QCOMPARE(typed.of(QAccessible::TextInserted, f.grid->editor()).size(), 1);
+    }
+    AccessibilityEvents events;
+    QTest::keyClick(f.grid->editor(), Qt::Key_Right);
+    QVERIFY(!f.grid->isEditing());
+    QCOMPARE(f.grid->cell(3, 3), QStringLiteral("XY"));
+    for (const QAccessible::Event type :
+         {QAccessible::TextUpdated, QAccessible::TextRemoved, QAccessible::TextInserted,
+          QAccessible::TextCaretMoved, QAccessible::TextSelectionChanged})
+        QCOMPARE(events.of(type, f.grid->editor()).size(), 0);
 }
 
 QTEST_MAIN(TestGridAccessibility)
