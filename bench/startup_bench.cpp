@@ -125,19 +125,28 @@ int runLife(QApplication &app, std::int64_t mainNs)
     return app.exec();
 }
 
-// The least a main window with a menu costs: the same size, a bar with a few items, no content.
+// The least a main window with the program's menu costs: the same size and title, a bar with the
+// same Russian items and drop-down in the font the program shows them in (the one it asks for as
+// "MS Sans Serif", asked for here by the name it resolves to), no content.
 int runBare(QApplication &app, std::int64_t mainNs)
 {
     QApplication::setApplicationName(QStringLiteral("Bare"));
     QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Bare"));
+    window.setWindowTitle(QStringLiteral("Жизнь"));
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(11);
+    font.setStyleStrategy(QFont::NoFontMerging);
+    window.setFont(font);
     QMenuBar *bar = window.menuBar();
     bar->setNativeMenuBar(false);
-    for (const char *item : {"One", "Two", "Three", "Four", "Five"})
-        bar->addAction(QString::fromLatin1(item));
-    QMenu *menu = bar->addMenu(QStringLiteral("Menu"));
-    for (const char *item : {"Alpha", "Beta", "Gamma"})
-        menu->addAction(QString::fromLatin1(item));
+    bar->addAction(QStringLiteral("Параметры"));
+    QMenu *menu = bar->addMenu(QStringLiteral("Память"));
+    for (const QString &item :
+         {QStringLiteral("Очистить"), QStringLiteral("Записать"), QStringLiteral("Прочитать")})
+        menu->addAction(item);
+    for (const QString &item : {QStringLiteral("Очистить"), QStringLiteral("Пересчет (F5)"),
+                                QStringLiteral("Программа"), QStringLiteral("Выход")})
+        bar->addAction(item);
     window.setCentralWidget(new QWidget(&window));
     window.resize(510, 446);
     window.move(189, 61);

@@ -88,7 +88,6 @@ TForm3::TForm3(QWidget *parent)
 
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setGeometry(5, 5, 441, 199);
-    Memo1->setFont(FontMetrics::makeFont(QStringLiteral("Times New Roman"), -16));
     QPalette memoPal = Memo1->palette();
     memoPal.setColor(QPalette::Base, Colors::clInfoBk());
     memoPal.setColor(QPalette::Text, QColor(Colors::clNavy));
@@ -99,7 +98,11 @@ TForm3::TForm3(QWidget *parent)
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setTabChangesFocus(true);
+    // The text goes in while the memo still has the window's font, which the main window has
+    // loaded already: a hidden QPlainTextEdit measures a line of its own font for its scroll
+    // range at every change of the text. Its font then waits for the first show.
     Memo1->setPlainText(aboutText());
+    Memo1->setFont(FontMetrics::makeFont(QStringLiteral("Times New Roman"), -16));
 
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setText(QStringLiteral("Закрыть"));

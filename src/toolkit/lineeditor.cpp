@@ -824,6 +824,7 @@ void LineEditor::invalidateLayout()
 // is in it, laid out in the paragraph's direction.
 const LineEditor::Shown &LineEditor::shown() const
 {
+    resolveScroll();
     if (m_shown && m_shown->start == m_scroll)
         return *m_shown;
     m_shown = std::make_unique<Shown>();
@@ -944,10 +945,33 @@ int LineEditor::characterStart(int position) const
     return nextCharacter(previousCharacter(position));
 }
 
+// A hidden editor finds its scroll position when something first asks where a character is (a
+// paint, the caret's rectangle, a click, a screen reader), from the text, caret and size it has
+// then, as QLineEdit finds its own at the paint: so a dialog built hidden lays out no text, in a
+// font that nothing shows yet, until it is used.
+void LineEditor::ensureCursorVisible()
+{
+    if (!isVisible()) {
+        m_scrollPending = true;
+        return;
+    }
+    m_scrollPending = false;
+    scrollToCursor();
+}
+
+void LineEditor::resolveScroll() const
+{
+    if (!m_scrollPending)
+        return;
+    m_scrollPending = false;
+    // The editor itself is never const; only the readers that get here are.
+    const_cast<LineEditor *>(this)->scrollToCursor();
+}
+
 // Scrolls by whole characters so that the caret is in view and, where the text allows, no space
 // is left empty at the trailing side. Each candidate is checked on the window as it is shown, so
 // tabs and mixed directions come out as painted.
-void LineEditor::ensureCursorVisible()
+void LineEditor::scrollToCursor()
 {
     const int size = clampedSize(m_text);
     const qreal width = textWidth();
@@ -1139,6 +1163,10 @@ QSize LineEditor::minimumSizeHint() const
 bool LineEditor::event(QEvent *event)
 {
     switch (event->type()) {
+    case QEvent::Show:
+        // Found before the first paint, which would otherwise ask for a second one.
+        resolveScroll();
+        break;
     case QEvent::ShortcutOverride: {
         // The editing keys belong to the editor, not to the window's shortcuts.
         auto *key = static_cast<QKeyEvent *>(event);

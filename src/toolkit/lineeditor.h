@@ -232,6 +232,8 @@ private:
     qreal leadAt(int scroll) const;
     int characterStart(int position) const;
     void ensureCursorVisible();
+    void scrollToCursor();
+    void resolveScroll() const;
     qreal widthOf(int from, int to) const;
     void restartBlink();
     void updateCursor();
@@ -273,4 +275,6 @@ private:
     bool m_cursorOn = false;
 
     mutable std::unique_ptr<Shown> m_shown;
+    // Set while hidden: the scroll position waits to be found until something asks for it.
+    mutable bool m_scrollPending = false;
 };
