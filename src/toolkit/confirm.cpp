@@ -10,8 +10,16 @@
 #include <QMargins>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 
+#include <cstdlib>
 #include <memory>
+
+#ifdef LIFE_HAVE_XCB
+#include <QGuiApplication>
+#include <xcb/xcb.h>
+#include <xcb/xproto.h>
+#endif
 
 namespace {
 ConfirmHook &confirmHook()
@@ -40,22 +48,88 @@ protected:
     {
         QMessageBox::showEvent(event);
         // Not framed yet: a window manager frames the box as it framed the main window.
+        m_framed = false;
+        m_shownSize = size();
         centre(parentWidget() ? frameMargins(parentWidget()->window()) : QMargins());
-        m_centredFramed = false;
     }
 
     bool event(QEvent *event) override
     {
-        // By its activation the box is framed: if its frame is not the one it was placed for,
-        // it is placed again. Moves only where the first guess was off.
-        if (event->type() == QEvent::WindowActivate && !m_centredFramed) {
-            m_centredFramed = true;
-            centre(frameMargins(this));
-        }
+        if (event->type() == QEvent::WindowActivate)
+            placeForFrame(frameMargins(this));
         return QMessageBox::event(event);
     }
 
+#ifdef LIFE_HAVE_XCB
+    // The window manager tells the frame by writing _NET_FRAME_EXTENTS on the box, under load
+    // only after the box is active. The notice is read here: Qt's own reading of the frame can
+    // stay empty when it asked before the box was reparented into its frame.
+    bool nativeEvent(const QByteArray &eventType, void *message, qintptr *result) override
+    {
+        if (!m_framed && eventType == "xcb_generic_event_t") {
+            const auto *event = static_cast<const xcb_generic_event_t *>(message);
+            if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+                const auto *notice = static_cast<const xcb_property_notify_event_t *>(message);
+                if (notice->atom == frameExtentsAtom() && notice->state == XCB_PROPERTY_NEW_VALUE)
+                    placeForFrame(frameExtents(notice->window));
+            }
+        }
+        return QMessageBox::nativeEvent(eventType, message, result);
+    }
+
+    static xcb_connection_t *connection()
+    {
+        const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        return x11 ? x11->connection() : nullptr;
+    }
+
+    static xcb_atom_t frameExtentsAtom()
+    {
+        static const xcb_atom_t atom = [] {
+            xcb_connection_t *x = connection();
+            if (!x)
+                return xcb_atom_t(XCB_ATOM_NONE);
+            static const char name[] = "_NET_FRAME_EXTENTS";
+            xcb_intern_atom_reply_t *reply =
+                xcb_intern_atom_reply(x, xcb_intern_atom(x, 1, sizeof name - 1, name), nullptr);
+            const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+            std::free(reply);
+            return found;
+        }();
+        return atom;
+    }
+
+    // _NET_FRAME_EXTENTS: left, right, top, bottom; empty where it is missing or malformed.
+    static QMargins frameExtents(xcb_window_t window)
+    {
+        xcb_connection_t *x = connection();
+        if (!x)
+            return {};
+        xcb_get_property_reply_t *reply = xcb_get_property_reply(
+            x, xcb_get_property(x, 0, window, frameExtentsAtom(), XCB_ATOM_CARDINAL, 0, 4),
+            nullptr);
+        QMargins extents;
+        if (reply && reply->format == 32 && xcb_get_property_value_length(reply) == 16) {
+            const auto *e = static_cast<const quint32 *>(xcb_get_property_value(reply));
+            extents = QMargins(int(e[0]), int(e[2]), int(e[1]), int(e[3]));
+        }
+        std::free(reply);
+        return extents;
+    }
+#endif
+
 private:
+    // Once the box's own frame is known it is placed again: the first guess was the main
+    // window's frame, which has a resize handle the box has not. Only once: later moves are
+    // the user's.
+    void placeForFrame(const QMargins &frame)
+    {
+        if (m_framed || frame.isNull())
+            return;
+        m_framed = true;
+        centre(frame);
+    }
+
     static QMargins frameMargins(const QWidget *window)
     {
         const QRect client = window->geometry();
@@ -69,17 +143,23 @@ private:
     void centre(const QMargins &frame)
     {
         const QScreen *screen = parentWidget() ? parentWidget()->screen() : this->screen();
-        QRect framed(QPoint(), size().grownBy(frame));
+        // The size it was shown at: while the window manager frames it, Qt may pass on a size
+        // the window had before.
+        QRect framed(QPoint(), m_shownSize.grownBy(frame));
         framed.moveCenter(screen->availableGeometry().center());
         const QPoint client = framed.topLeft() + QPoint(frame.left(), frame.top());
-        // move() places the frame as far as the frame is known: none before the window manager
-        // has framed the box.
-        const QPoint moveTo = client - (geometry().topLeft() - pos());
-        if (moveTo != pos())
-            move(moveTo);
+        if (client == geometry().topLeft())
+            return;
+        // The client area is placed itself: a move() of the window means its frame's corner,
+        // which the window manager reads by a frame that may not be known yet.
+        if (QWindow *window = windowHandle())
+            window->setPosition(client);
+        else
+            move(client);
     }
 
-    bool m_centredFramed = false;
+    bool m_framed = false;
+    QSize m_shownSize;
 };
 } // namespace
 
