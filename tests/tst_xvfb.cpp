@@ -690,22 +690,21 @@ void TestXvfb::exitAsksFirst()
         return;
     QCOMPARE(m_life->state(), QProcess::Running);
     // Centred by its frame: the window manager's, or without one the client area.
-    QRect frame = windowRect(box);
     if (windowManager) {
         QTRY_VERIFY_WITH_TIMEOUT(!frameRect(box).isNull(), Timeout);
-        frame = frameRect(box);
-        QVERIFY2(frame.height() > windowRect(box).height(), "the window manager drew no frame");
+        QVERIFY2(frameRect(box).height() > windowRect(box).height(),
+                 "the window manager drew no frame");
     }
+    const auto framed = [&] { return windowManager ? frameRect(box) : windowRect(box); };
     const QPoint screenCentre(m_screen->width_in_pixels / 2, m_screen->height_in_pixels / 2);
     QTRY_VERIFY2_WITH_TIMEOUT(
-        ((windowManager ? frameRect(box) : windowRect(box)).center() - screenCentre)
-                .manhattanLength() <= 2,
+        (framed().center() - screenCentre).manhattanLength() <= 2,
         qPrintable(QStringLiteral("the confirmation box's frame (%1, %2, %3 x %4) is not centred "
                                   "on the screen")
-                       .arg(frame.x())
-                       .arg(frame.y())
-                       .arg(frame.width())
-                       .arg(frame.height())),
+                       .arg(framed().x())
+                       .arg(framed().y())
+                       .arg(framed().width())
+                       .arg(framed().height())),
         Timeout);
     // The main window owns the box: a window manager lists no task-bar entry of its own for it.
     const QByteArray owner = property(box, XCB_ATOM_WM_TRANSIENT_FOR);
