@@ -1,6 +1,6 @@
 #include "toolkit/accessibility.h"
 
-#include "toolkit/gridaccessible.h"
+#include "toolkit/grid/gridaccessible.h"
 #include "toolkit/lineeditor.h"
 #include "toolkit/spinedit.h"
 

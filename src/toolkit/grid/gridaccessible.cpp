@@ -1,4 +1,4 @@
-#include "toolkit/gridaccessible.h"
+#include "toolkit/grid/gridaccessible.h"
 
 #include "toolkit/stringgrid.h"
 
