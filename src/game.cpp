@@ -4,7 +4,7 @@
 #include "engine/pattern.h"
 #include "help.h"
 #include "param.h"
-#include "toolkit/accessibility.h"
+#include "toolkit/valuelabel.h"
 #include "toolkit/buttonkeys.h"
 #include "toolkit/confirm.h"
 #include "toolkit/graphics.h"

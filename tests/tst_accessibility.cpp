@@ -6,7 +6,7 @@
 #include "game.h"
 #include "param.h"
 #include "support.h"
-#include "toolkit/accessibility.h"
+#include "toolkit/valuelabel.h"
 #include "toolkit/lineeditor.h"
 #include "toolkit/spinedit.h"
 

@@ -1,6 +1,6 @@
 #include "toolkit/lineeditor.h"
 
-#include "toolkit/accessibility.h"
+#include "toolkit/lineeditoraccessible.h"
 
 #include <QAccessible>
 #include <QApplication>

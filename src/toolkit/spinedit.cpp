@@ -1,6 +1,6 @@
 #include "toolkit/spinedit.h"
 
-#include "toolkit/accessibility.h"
+#include "toolkit/spineditaccessible.h"
 #include "toolkit/lineeditor.h"
 
 #include <QApplication>

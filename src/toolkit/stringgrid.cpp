@@ -1,7 +1,7 @@
 #include "toolkit/stringgrid.h"
 
-#include "toolkit/accessibility.h"
 #include "toolkit/graphics.h"
+#include "toolkit/grid/gridaccessible.h"
 #include "toolkit/grid/gridannouncer.h"
 #include "toolkit/grid/gridpainter.h"
 #include "toolkit/grid/headerdrag.h"

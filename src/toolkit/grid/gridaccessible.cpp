@@ -1,5 +1,6 @@
 #include "toolkit/grid/gridaccessible.h"
 
+#include "toolkit/accessiblefactory.h"
 #include "toolkit/stringgrid.h"
 
 #include <QPointer>
@@ -145,7 +146,17 @@ private:
     const int m_col;
     const int m_row;
 };
+
+QAccessibleInterface *makeInterface(QWidget *widget)
+{
+    return new GridAccessible(widget);
+}
 } // namespace
+
+void makeStringGridAccessible(StringGrid *)
+{
+    registerAccessible("StringGrid", makeInterface);
+}
 
 GridAccessible::GridAccessible(QWidget *grid) : QAccessibleWidget(grid, QAccessible::Table) {}
 
