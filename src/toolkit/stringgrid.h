@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QString>
 
+#include <climits>
 #include <memory>
 
 class GridAnnouncer;
@@ -80,8 +81,13 @@ public:
     int topRow() const;  // first scrollable row shown
 
     // The cell's index among the grid's accessible children: row by row over the whole extent,
-    // headers included.
-    int cellIndex(int col, int row) const { return row * m_colCount + col; }
+    // headers included. The children are counted in an int: a cell past INT_MAX - 1 (a grid of
+    // more cells than that) has no index, -1.
+    int cellIndex(int col, int row) const
+    {
+        const qint64 index = qint64(row) * m_colCount + col;
+        return index < INT_MAX ? int(index) : -1;
+    }
 
     bool isEditing() const { return m_editorHost->isEditing(); }
     LineEditor *editor() const

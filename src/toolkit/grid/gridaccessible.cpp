@@ -8,6 +8,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 // One cell of the grid, known by its place; its text is read from the grid each time.
@@ -221,9 +222,11 @@ QAccessibleInterface *GridAccessible::child(int index) const
     return cell(index % cols, index / cols);
 }
 
+// As many cells as an int counts: those of a larger grid beyond are reached by their row and
+// column only (cellAt()).
 int GridAccessible::childCount() const
 {
-    return grid()->ColCount() * grid()->RowCount();
+    return int(std::min<qint64>(qint64(grid()->ColCount()) * grid()->RowCount(), INT_MAX));
 }
 
 int GridAccessible::indexOfChild(const QAccessibleInterface *child) const

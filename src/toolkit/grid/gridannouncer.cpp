@@ -11,24 +11,29 @@ void GridAnnouncer::currentCellMoved(int oldCol, int oldRow)
     if (!QAccessible::isActive())
         return;
     // As Qt's table view does: the new cell joins the selection, the old one leaves it.
-    QAccessibleEvent added(&m_grid, QAccessible::SelectionAdd);
-    added.setChild(m_grid.cellIndex(m_grid.currentCol(), m_grid.currentRow()));
-    QAccessible::updateAccessibility(&added);
-    if (oldCol < m_grid.ColCount() && oldRow < m_grid.RowCount()) {
-        QAccessibleEvent removed(&m_grid, QAccessible::SelectionRemove);
-        removed.setChild(m_grid.cellIndex(oldCol, oldRow));
-        QAccessible::updateAccessibility(&removed);
-    }
+    announceCell(QAccessible::SelectionAdd, m_grid.currentCol(), m_grid.currentRow());
+    if (oldCol < m_grid.ColCount() && oldRow < m_grid.RowCount())
+        announceCell(QAccessible::SelectionRemove, oldCol, oldRow);
     if (m_grid.hasFocus())
         announceFocus();
 }
 
 void GridAnnouncer::announceFocus()
 {
-    QAccessibleEvent focus(&m_grid, QAccessible::Focus);
-    focus.setChild(m_grid.cellIndex(m_grid.currentCol(), m_grid.currentRow()));
-    QAccessible::updateAccessibility(&focus);
+    announceCell(QAccessible::Focus, m_grid.currentCol(), m_grid.currentRow());
     m_focusAnnounced = true;
+}
+
+// An event of a cell is told by its child index; a cell without one (StringGrid::cellIndex())
+// goes untold rather than as the grid itself, which an event without a child would be.
+void GridAnnouncer::announceCell(QAccessible::Event type, int col, int row)
+{
+    const int index = m_grid.cellIndex(col, row);
+    if (index < 0)
+        return;
+    QAccessibleEvent event(&m_grid, type);
+    event.setChild(index);
+    QAccessible::updateAccessibility(&event);
 }
 
 // Qt tells of the grid itself taking the focus right after the grid's focus event; the current
@@ -62,7 +67,7 @@ void GridAnnouncer::cellsChanged(const CellChanges &changes)
     QRect cells = changes.farBounds() & extent;
     const RowBits rows = 1 | rowsThrough(std::min(rowCount, DenseSize) - 1);
     const QRect bounds = changes.bounds();
-    const int lastCol = std::min({colCount, DenseSize, bounds.right() + 1}) - 1;
+    const int lastCol = std::min({colCount - 1, DenseSize - 1, bounds.right()});
     for (int c = std::max(0, bounds.left()); c <= lastCol; ++c) {
         if (const RowBits changed = changes.rows(c) & rows) {
             const int top = lowestRow(changed);
@@ -82,11 +87,8 @@ void GridAnnouncer::cellsChanged(const CellChanges &changes)
     const bool currentChanged = CellStore::inDense(curCol, curRow)
                                     ? hasRow(changes.rows(curCol), curRow)
                                     : cells.contains(curCol, curRow);
-    if (currentChanged) {
-        QAccessibleEvent renamed(&m_grid, QAccessible::NameChanged);
-        renamed.setChild(m_grid.cellIndex(curCol, curRow));
-        QAccessible::updateAccessibility(&renamed);
-    }
+    if (currentChanged)
+        announceCell(QAccessible::NameChanged, curCol, curRow);
 }
 
 void GridAnnouncer::extentChanged()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QAccessible>
+
 class CellChanges;
 class StringGrid;
 
@@ -23,6 +25,7 @@ public:
 
 private:
     void announceFocus();
+    void announceCell(QAccessible::Event type, int col, int row);
 
     StringGrid &m_grid;
     // The current cell has been announced as the focus since the grid last took it.
