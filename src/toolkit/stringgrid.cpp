@@ -3,6 +3,7 @@
 #include "toolkit/graphics.h"
 #include "toolkit/grid/gridaccessible.h"
 #include "toolkit/grid/gridannouncer.h"
+#include "toolkit/grid/gridnavigation.h"
 #include "toolkit/grid/gridpainter.h"
 #include "toolkit/grid/headerdrag.h"
 
@@ -395,43 +396,11 @@ void StringGrid::placeEditor()
 
 bool StringGrid::handleNavigationKey(QKeyEvent *event)
 {
-    const bool ctrl = event->modifiers() & Qt::ControlModifier;
-    int col = m_curCol;
-    int row = m_curRow;
-    switch (event->key()) {
-    case Qt::Key_Up:
-        --row;
-        break;
-    case Qt::Key_Down:
-        ++row;
-        break;
-    case Qt::Key_Left:
-        --col;
-        break;
-    case Qt::Key_Right:
-        ++col;
-        break;
-    case Qt::Key_PageUp:
-        row -= visibleRows();
-        break;
-    case Qt::Key_PageDown:
-        row += visibleRows();
-        break;
-    case Qt::Key_Home:
-        col = 1;
-        if (ctrl)
-            row = 1;
-        break;
-    case Qt::Key_End:
-        col = m_colCount - 1;
-        if (ctrl)
-            row = m_rowCount - 1;
-        break;
-    default:
-        return false;
-    }
-    setCurrentCell(col, row);
-    return true;
+    const std::optional<QPoint> to =
+        navigationTarget(event, QPoint(m_curCol, m_curRow), m_colCount, m_rowCount, visibleRows());
+    if (to)
+        setCurrentCell(to->x(), to->y());
+    return to.has_value();
 }
 
 void StringGrid::keyPressEvent(QKeyEvent *event)
