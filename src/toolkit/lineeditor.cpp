@@ -1213,101 +1213,139 @@ void LineEditor::keyPressEvent(QKeyEvent *event)
         event->ignore();
         return;
     }
-    // "Next" and "previous" follow the paragraph's direction.
-    const bool ltr = keysLeftToRight();
-    bool unknown = false;
-    if (event == QKeySequence::Undo) {
-        undo();
-    } else if (event == QKeySequence::Redo) {
-        redo();
-    } else if (event == QKeySequence::SelectAll) {
-        selectAll();
-    } else if (event == QKeySequence::Copy) {
-        copy();
-    } else if (event == QKeySequence::Paste) {
-        const bool selection = !m_windowsScheme &&
-                               event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier) &&
-                               event->key() == Qt::Key_Insert;
-        paste(selection ? QClipboard::Selection : QClipboard::Clipboard);
-    } else if (event == QKeySequence::Cut) {
-        cut();
-    } else if (event == QKeySequence::DeleteEndOfLine) {
-        selectRange(m_cursor, clampedSize(m_text));
-        copy();
-        del();
-    } else if (event == QKeySequence::MoveToStartOfLine ||
-               event == QKeySequence::MoveToStartOfBlock) {
-        home(false);
-    } else if (event == QKeySequence::MoveToEndOfLine || event == QKeySequence::MoveToEndOfBlock) {
-        end(false);
-    } else if (event == QKeySequence::SelectStartOfLine ||
-               event == QKeySequence::SelectStartOfBlock) {
-        home(true);
-    } else if (event == QKeySequence::SelectEndOfLine || event == QKeySequence::SelectEndOfBlock) {
-        end(true);
-    } else if (event == QKeySequence::MoveToNextChar) {
-        // Outside the Windows convention a selection collapses to its end first.
-        if (hasSelectedText() && !m_windowsScheme)
-            moveCursor(selectionEnd(), false);
-        else
-            cursorForward(false, ltr ? 1 : -1);
-    } else if (event == QKeySequence::SelectNextChar) {
-        cursorForward(true, ltr ? 1 : -1);
-    } else if (event == QKeySequence::MoveToPreviousChar) {
-        if (hasSelectedText() && !m_windowsScheme)
-            moveCursor(selectionStart(), false);
-        else
-            cursorForward(false, ltr ? -1 : 1);
-    } else if (event == QKeySequence::SelectPreviousChar) {
-        cursorForward(true, ltr ? -1 : 1);
-    } else if (event == QKeySequence::MoveToNextWord) {
-        ltr ? cursorWordForward(false) : cursorWordBackward(false);
-    } else if (event == QKeySequence::MoveToPreviousWord) {
-        ltr ? cursorWordBackward(false) : cursorWordForward(false);
-    } else if (event == QKeySequence::SelectNextWord) {
-        ltr ? cursorWordForward(true) : cursorWordBackward(true);
-    } else if (event == QKeySequence::SelectPreviousWord) {
-        ltr ? cursorWordBackward(true) : cursorWordForward(true);
-    } else if (event == QKeySequence::Delete) {
-        del();
-    } else if (event == QKeySequence::DeleteEndOfWord) {
-        // A selection grows (or shrinks) by the word first, as in a line edit; where nothing is
-        // left selected, the character after the caret goes.
-        cursorWordForward(true);
-        del();
-    } else if (event == QKeySequence::DeleteStartOfWord) {
-        cursorWordBackward(true);
-        if (hasSelectedText())
-            del();
-    } else if (event == QKeySequence::DeleteCompleteLine) {
-        selectRange(0, clampedSize(m_text));
-        copy();
-        del();
-    } else if (event->key() == Qt::Key_Backspace) {
-        // Backspace with Control (and any other modifiers) takes the word before the caret.
-        if (event->modifiers() & Qt::ControlModifier) {
-            cursorWordBackward(true);
-            del();
-        } else {
-            backspace();
-        }
-    } else {
-        unknown = true;
-    }
-    if (unknown && isAcceptableInput(event)) {
+    if (runEditingKey(event)) {
+        // Every editing key hands the selection, if any, to the X selection again.
+        copyToSelection();
+    } else if (isAcceptableInput(event)) {
         insert(event->text());
-        event->accept();
-        restartBlink();
-        return;
-    }
-    if (unknown) {
+    } else {
         event->ignore();
         return;
     }
-    // Every editing key hands the selection, if any, to the X selection again.
-    copyToSelection();
     event->accept();
     restartBlink();
+}
+
+// The editing keys, by the standard key sequences of the platform's scheme, the first match
+// winning; then Backspace with any modifiers. False for a key that edits nothing.
+bool LineEditor::runEditingKey(const QKeyEvent *event)
+{
+    // `ltr`: the paragraph's direction, which "next" and "previous" follow.
+    using Action = void (*)(LineEditor & editor, const QKeyEvent *event, bool ltr);
+    struct Binding
+    {
+        QKeySequence::StandardKey key;
+        Action run;
+    };
+    static const Binding bindings[] = {
+        {QKeySequence::Undo, [](LineEditor &e, const QKeyEvent *, bool) { e.undo(); }},
+        {QKeySequence::Redo, [](LineEditor &e, const QKeyEvent *, bool) { e.redo(); }},
+        {QKeySequence::SelectAll, [](LineEditor &e, const QKeyEvent *, bool) { e.selectAll(); }},
+        {QKeySequence::Copy, [](LineEditor &e, const QKeyEvent *, bool) { e.copy(); }},
+        {QKeySequence::Paste,
+         [](LineEditor &e, const QKeyEvent *key, bool) {
+             // Shift+Control+Insert pastes the X selection outside the Windows convention.
+             const bool selection = !e.m_windowsScheme &&
+                                    key->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier) &&
+                                    key->key() == Qt::Key_Insert;
+             e.paste(selection ? QClipboard::Selection : QClipboard::Clipboard);
+         }},
+        {QKeySequence::Cut, [](LineEditor &e, const QKeyEvent *, bool) { e.cut(); }},
+        {QKeySequence::DeleteEndOfLine,
+         [](LineEditor &e, const QKeyEvent *, bool) {
+             e.selectRange(e.m_cursor, clampedSize(e.m_text));
+             e.copy();
+             e.del();
+         }},
+        {QKeySequence::MoveToStartOfLine,
+         [](LineEditor &e, const QKeyEvent *, bool) { e.home(false); }},
+        {QKeySequence::MoveToStartOfBlock,
+         [](LineEditor &e, const QKeyEvent *, bool) { e.home(false); }},
+        {QKeySequence::MoveToEndOfLine,
+         [](LineEditor &e, const QKeyEvent *, bool) { e.end(false); }},
+        {QKeySequence::MoveToEndOfBlock,
+         [](LineEditor &e, const QKeyEvent *, bool) { e.end(false); }},
+        {QKeySequence::SelectStartOfLine,
+         [](LineEditor &e, const QKeyEvent *, bool) { e.home(true); }},
+        {QKeySequence::SelectStartOfBlock,
+         [](LineEditor &e, const QKeyEvent *, bool) { e.home(true); }},
+        {QKeySequence::SelectEndOfLine,
+         [](LineEditor &e, const QKeyEvent *, bool) { e.end(true); }},
+        {QKeySequence::SelectEndOfBlock,
+         [](LineEditor &e, const QKeyEvent *, bool) { e.end(true); }},
+        {QKeySequence::MoveToNextChar,
+         [](LineEditor &e, const QKeyEvent *, bool ltr) {
+             // Outside the Windows convention a selection collapses to its end first.
+             if (e.hasSelectedText() && !e.m_windowsScheme)
+                 e.moveCursor(e.selectionEnd(), false);
+             else
+                 e.cursorForward(false, ltr ? 1 : -1);
+         }},
+        {QKeySequence::SelectNextChar,
+         [](LineEditor &e, const QKeyEvent *, bool ltr) { e.cursorForward(true, ltr ? 1 : -1); }},
+        {QKeySequence::MoveToPreviousChar,
+         [](LineEditor &e, const QKeyEvent *, bool ltr) {
+             if (e.hasSelectedText() && !e.m_windowsScheme)
+                 e.moveCursor(e.selectionStart(), false);
+             else
+                 e.cursorForward(false, ltr ? -1 : 1);
+         }},
+        {QKeySequence::SelectPreviousChar,
+         [](LineEditor &e, const QKeyEvent *, bool ltr) { e.cursorForward(true, ltr ? -1 : 1); }},
+        {QKeySequence::MoveToNextWord,
+         [](LineEditor &e, const QKeyEvent *, bool ltr) {
+             ltr ? e.cursorWordForward(false) : e.cursorWordBackward(false);
+         }},
+        {QKeySequence::MoveToPreviousWord,
+         [](LineEditor &e, const QKeyEvent *, bool ltr) {
+             ltr ? e.cursorWordBackward(false) : e.cursorWordForward(false);
+         }},
+        {QKeySequence::SelectNextWord,
+         [](LineEditor &e, const QKeyEvent *, bool ltr) {
+             ltr ? e.cursorWordForward(true) : e.cursorWordBackward(true);
+         }},
+        {QKeySequence::SelectPreviousWord,
+         [](LineEditor &e, const QKeyEvent *, bool ltr) {
+             ltr ? e.cursorWordBackward(true) : e.cursorWordForward(true);
+         }},
+        {QKeySequence::Delete, [](LineEditor &e, const QKeyEvent *, bool) { e.del(); }},
+        {QKeySequence::DeleteEndOfWord,
+         [](LineEditor &e, const QKeyEvent *, bool) {
+             // A selection grows (or shrinks) by the word first, as in a line edit; where
+             // nothing is left selected, the character after the caret goes.
+             e.cursorWordForward(true);
+             e.del();
+         }},
+        {QKeySequence::DeleteStartOfWord,
+         [](LineEditor &e, const QKeyEvent *, bool) {
+             e.cursorWordBackward(true);
+             if (e.hasSelectedText())
+                 e.del();
+         }},
+        {QKeySequence::DeleteCompleteLine,
+         [](LineEditor &e, const QKeyEvent *, bool) {
+             e.selectRange(0, clampedSize(e.m_text));
+             e.copy();
+             e.del();
+         }},
+    };
+    const bool ltr = keysLeftToRight();
+    for (const Binding &binding : bindings) {
+        if (event->matches(binding.key)) {
+            binding.run(*this, event, ltr);
+            return true;
+        }
+    }
+    if (event->key() != Qt::Key_Backspace)
+        return false;
+    // Backspace with Control (and any other modifiers) takes the word before the caret.
+    if (event->modifiers() & Qt::ControlModifier) {
+        cursorWordBackward(true);
+        del();
+    } else {
+        backspace();
+    }
+    return true;
 }
 
 // Input methods work in a window of the text around the caret (see inputMethodQuery()); this is

@@ -194,6 +194,7 @@ private:
     int previousWord(int position) const;
     void selectWordAt(int position);
     void copyToSelection() const;
+    bool runEditingKey(const QKeyEvent *event);
     void rescanDirection();
     void updateDirection(int position, const QString &removed, const QString &inserted);
     bool isRightToLeft() const;
