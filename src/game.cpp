@@ -4,7 +4,6 @@
 #include "engine/pattern.h"
 #include "help.h"
 #include "param.h"
-#include "toolkit/accessibility.h"
 #include "toolkit/buttonkeys.h"
 #include "toolkit/confirm.h"
 #include "toolkit/graphics.h"
@@ -14,6 +13,7 @@
 #include "toolkit/placement.h"
 #include "toolkit/spinedit.h"
 #include "toolkit/stringgrid.h"
+#include "toolkit/valuelabel.h"
 
 #include <QAction>
 #include <QApplication>

@@ -6,9 +6,9 @@
 #include "game.h"
 #include "param.h"
 #include "support.h"
-#include "toolkit/accessibility.h"
 #include "toolkit/lineeditor.h"
 #include "toolkit/spinedit.h"
+#include "toolkit/valuelabel.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <climits>
 #include <optional>
 
 namespace {
@@ -60,6 +61,7 @@ class TestGridAccessibility : public QObject
 {
     Q_OBJECT
 private slots:
+    void gridIsATable_data();
     void gridIsATable();
     void boardIsANamedTable();
     void cells_data();
@@ -79,12 +81,31 @@ private slots:
     void closingTheEditorSaysNothingOfItsText();
 };
 
+void TestGridAccessibility::gridIsATable_data()
+{
+    QTest::addColumn<int>("cols");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("children");
+    QTest::addColumn<QPoint>("lastChild");  // the board cell of the last child
+    QTest::addColumn<int>("lastCellIndex"); // the child index of the last playing cell
+    QTest::newRow("30 x 12") << 30 << 12 << 30 * 12 << QPoint(29, 11) << 30 * 12 - 1;
+    // 2,293,690,000 cells: the children an int counts are the first rows', row by row, and the
+    // cells beyond are reached through the table's rows and columns alone.
+    QTest::newRow("32,767 x 70,000: more cells than an int counts")
+        << 32767 << 70000 << INT_MAX << QPoint(0, 65538) << -1;
+}
+
 void TestGridAccessibility::gridIsATable()
 {
+    QFETCH(int, cols);
+    QFETCH(int, rows);
+    QFETCH(int, children);
+    QFETCH(QPoint, lastChild);
+    QFETCH(int, lastCellIndex);
     TableFixture f;
     QVERIFY(f.ready);
-    f.grid->setColCount(30);
-    f.grid->setRowCount(12);
+    f.grid->setColCount(cols);
+    f.grid->setRowCount(rows);
     QAccessibleInterface *table = f.table();
     QVERIFY(table);
     QCOMPARE(table->role(), QAccessible::Table);
@@ -92,19 +113,27 @@ void TestGridAccessibility::gridIsATable()
     QVERIFY(t);
     // The table's rows and columns are the playing field's: the fixed row and column are its
     // headers, so the reader's "column 3 of 29" is the board's column 3.
-    QCOMPARE(t->columnCount(), 29);
-    QCOMPARE(t->rowCount(), 11);
+    QCOMPARE(t->columnCount(), cols - 1);
+    QCOMPARE(t->rowCount(), rows - 1);
     // Every cell is a child, headers included, row by row.
-    QCOMPARE(table->childCount(), 30 * 12);
-    QAccessibleInterface *last = table->child(30 * 12 - 1);
+    QCOMPARE(table->childCount(), children);
+    QAccessibleInterface *last = table->child(children - 1);
     QVERIFY(last);
-    QCOMPARE(last->tableCellInterface()->columnIndex(), 28);
-    QCOMPARE(last->tableCellInterface()->rowIndex(), 10);
-    QCOMPARE(t->cellAt(10, 28), last);
-    QCOMPARE(t->cellAt(0, 0), table->child(30 + 1));
-    QVERIFY(!table->child(30 * 12));
-    QVERIFY(!t->cellAt(11, 0));
-    QVERIFY(!t->cellAt(0, 29));
+    QCOMPARE(last, f.cell(lastChild.x(), lastChild.y()));
+    QCOMPARE(table->indexOfChild(last), children - 1);
+    QVERIFY(!table->child(children));
+    // The last playing cell, by its place in the table.
+    f.grid->setCell(cols - 1, rows - 1, QStringLiteral("last"));
+    QAccessibleInterface *lastCell = t->cellAt(rows - 2, cols - 2);
+    QVERIFY(lastCell);
+    QCOMPARE(lastCell->tableCellInterface()->columnIndex(), cols - 2);
+    QCOMPARE(lastCell->tableCellInterface()->rowIndex(), rows - 2);
+    QCOMPARE(lastCell->text(QAccessible::Name), QStringLiteral("last"));
+    QCOMPARE(f.grid->cellIndex(cols - 1, rows - 1), lastCellIndex);
+    QCOMPARE(table->indexOfChild(lastCell), lastCellIndex);
+    QCOMPARE(t->cellAt(0, 0), table->child(cols + 1));
+    QVERIFY(!t->cellAt(rows - 1, 0));
+    QVERIFY(!t->cellAt(0, cols - 1));
     QVERIFY(!t->cellAt(-1, 0));
     QVERIFY(!t->cellAt(0, -1));
     QCOMPARE(t->selectedCellCount(), 1);
@@ -273,6 +302,9 @@ void TestGridAccessibility::movesAnnounceTheCurrentCell_data()
     QTest::newRow("the same cell again: nothing") << "setCurrentCell" << true << 4 << 4 << 4;
     QTest::newRow("Left at the left edge: nothing") << "Left" << true << 1 << 1 << 4;
     QTest::newRow("a shrink takes the current cell in") << "shrink" << true << 4 << 3 << 4;
+    // A cell past the children an int counts has no index: nothing is said of it.
+    QTest::newRow("setCurrentCell to the last cell of 32,767 x 70,000")
+        << "setCurrentCell, 32,767 x 70,000" << true << 4 << 32766 << 69999;
 }
 
 // Every move of the current cell makes the new cell the selected one and, while the grid has
@@ -297,6 +329,10 @@ void TestGridAccessibility::movesAnnounceTheCurrentCell()
         QTest::keyClick(f.grid, Qt::Key_Return);
         QVERIFY(f.grid->isEditing());
     }
+    if (move.endsWith("32,767 x 70,000")) {
+        f.grid->setColCount(32767);
+        f.grid->setRowCount(70000);
+    }
     const int fromIndex = f.grid->cellIndex(from, 4);
     AccessibilityEvents events;
     if (move == "Right" || move == "Right in the editor")
@@ -316,19 +352,20 @@ void TestGridAccessibility::movesAnnounceTheCurrentCell()
     QCOMPARE(f.grid->currentRow(), row);
     const int to = f.grid->cellIndex(col, row);
     const bool moved = to != fromIndex || move == "shrink";
+    const bool told = moved && to >= 0;
     // Leaving the editor gives the grid the focus back, which Qt tells first.
     QList<int> focus;
     if (move == "Right in the editor")
         focus.append(-1);
-    if (moved && focused)
+    if (told && focused)
         focus.append(to);
     QCOMPARE(eventChildren(events, QAccessible::Focus, f.grid), focus);
     QCOMPARE(eventChildren(events, QAccessible::SelectionAdd, f.grid),
-             moved ? QList{to} : QList<int>());
+             told ? QList{to} : QList<int>());
     // The old cell leaves the selection, unless the grid no longer has it.
     QCOMPARE(eventChildren(events, QAccessible::SelectionRemove, f.grid),
              moved && move != "shrink" ? QList{fromIndex} : QList<int>());
-    if (moved && focused)
+    if (told && focused)
         QVERIFY(f.cell(col, row)->state().focused);
 }
 
@@ -376,22 +413,31 @@ void TestGridAccessibility::changesAreOneEventPerCommand_data()
 {
     QTest::addColumn<QString>("board");
     QTest::addColumn<QString>("command");
+    QTest::addColumn<QPoint>("far"); // where a "far" command writes
     QTest::newRow("a 100 x 100 soup, F5") << "soup"
-                                          << "F5";
+                                          << "F5" << QPoint();
     QTest::newRow("a blinker, F5") << "blinker"
-                                   << "F5";
+                                   << "F5" << QPoint();
     QTest::newRow("a block, F5: nothing changes") << "block"
-                                                  << "F5";
+                                                  << "F5" << QPoint();
     QTest::newRow("a clear") << "soup"
-                             << "clear";
+                             << "clear" << QPoint();
     QTest::newRow("a memory read") << "soup"
-                                   << "read";
+                                   << "read" << QPoint();
     QTest::newRow("a write beyond the board") << "block"
-                                              << "far write";
-    QTest::newRow("a write beyond the board, then a typed character") << "block"
-                                                                      << "far, typed";
+                                              << "far write" << QPoint(40, 40);
+    QTest::newRow("a write beyond the board, then a typed character")
+        << "block"
+        << "far, typed" << QPoint(40, 40);
+    // The changed cells' bounds reach the end of the int range.
+    QTest::newRow("a write at the largest column, then a typed character")
+        << "block"
+        << "far, typed" << QPoint(INT_MAX, 4);
+    QTest::newRow("a write at the largest row, then a typed character")
+        << "block"
+        << "far, typed" << QPoint(4, INT_MAX);
     QTest::newRow("a character typed over the current cell") << "block"
-                                                             << "typed";
+                                                             << "typed" << QPoint();
 }
 
 // A command tells of the cells it changed in one data change, whatever their number, bounded by
@@ -402,6 +448,7 @@ void TestGridAccessibility::changesAreOneEventPerCommand()
         QSKIP("built without Qt's private headers: no accessibility events to watch");
     QFETCH(QString, board);
     QFETCH(QString, command);
+    QFETCH(QPoint, far);
     ParametersDialog parameters;
     TForm1 f;
     QVERIFY(showActive(f));
@@ -440,7 +487,7 @@ void TestGridAccessibility::changesAreOneEventPerCommand()
     else if (command == "read")
         f.N7Click();
     if (command.startsWith("far"))
-        g.setCell(40, 40, QStringLiteral("X"));
+        g.setCell(far.x(), far.y(), QStringLiteral("X"));
     if (command.endsWith("typed"))
         QTest::keyClick(&g, 'M');
     QCoreApplication::processEvents(); // single writes are handed on from the event loop

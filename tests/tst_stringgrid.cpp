@@ -220,53 +220,77 @@ void TestStringGrid::editingKeys_data()
     QTest::addColumn<QString>("keys"); // one letter per key: see below
     QTest::addColumn<QString>("after");
     QTest::addColumn<bool>("editing");
+    QTest::addColumn<int>("col"); // the current column after the keys; its row stays 4
     // Keys: E Enter, B Backspace, F F2, S Escape, _ space, x X, l x (lower case), k Cyrillic Kha,
-    // c the C1 control U+0085, u the unassigned U+0378, d a lone surrogate U+D800
+    // c the C1 control U+0085, u the unassigned U+0378, d a lone surrogate U+D800, < Left, > Right,
+    // [ Home, { Shift+Left, } Shift+Right
     QTest::newRow("typed X replaces a space") << " "
                                               << "x"
-                                              << "X" << true;
+                                              << "X" << true << 3;
     QTest::newRow("typed X replaces a longer text") << "abc"
                                                     << "x"
-                                                    << "X" << true;
+                                                    << "X" << true << 3;
     QTest::newRow("typed space makes empty") << "X"
                                              << "_"
-                                             << " " << true;
+                                             << " " << true << 3;
     QTest::newRow("backspace leaves the empty text") << "X"
                                                      << "B"
-                                                     << "" << true;
+                                                     << "" << true << 3;
     QTest::newRow("F2 then X appends") << " "
                                        << "Fx"
-                                       << " X" << true;
+                                       << " X" << true << 3;
     QTest::newRow("Enter then X replaces") << "M"
                                            << "Ex"
-                                           << "X" << true;
+                                           << "X" << true << 3;
     QTest::newRow("Enter closes the editor") << " "
                                              << "xE"
-                                             << "X" << false;
+                                             << "X" << false << 3;
     QTest::newRow("Escape neither closes nor restores") << " "
                                                         << "xS"
-                                                        << "X" << true;
+                                                        << "X" << true << 3;
     QTest::newRow("Escape with editor closed does nothing") << "L"
                                                             << "S"
-                                                            << "L" << false;
+                                                            << "L" << false << 3;
     QTest::newRow("two letters typed") << " "
                                        << "xx"
-                                       << "XX" << true;
+                                       << "XX" << true << 3;
     QTest::newRow("lower-case x is typed as is") << " "
                                                  << "l"
-                                                 << "x" << true;
+                                                 << "x" << true << 3;
     QTest::newRow("Cyrillic Kha is typed as is") << " "
-                                                 << "k" << QStringLiteral("Х") << true;
+                                                 << "k" << QStringLiteral("Х") << true << 3;
     // Characters a line edit refuses once sent the grid into endless recursion.
     QTest::newRow("C1 control is stored") << " "
-                                          << "c" << QString(QChar(0x85)) << true;
+                                          << "c" << QString(QChar(0x85)) << true << 3;
     QTest::newRow("unassigned code point is stored") << "X"
-                                                     << "u" << QString(QChar(0x378)) << true;
+                                                     << "u" << QString(QChar(0x378)) << true << 3;
     QTest::newRow("lone surrogate is stored") << " "
-                                              << "d" << QString(QChar(0xd800)) << true;
+                                              << "d" << QString(QChar(0xd800)) << true << 3;
     QTest::newRow("C1 control after F2 is appended")
         << "X"
-        << "Fc" << QString(QStringLiteral("X") + QChar(0x85)) << true;
+        << "Fc" << QString(QStringLiteral("X") + QChar(0x85)) << true << 3;
+    // Left and Home leave the cell from the text's left edge, Right and End from its right edge,
+    // or when the whole text is selected; with Shift they select.
+    QTest::newRow("F2, Left: the caret moves in the cell") << "abc"
+                                                           << "F<"
+                                                           << "abc" << true << 3;
+    QTest::newRow("F2, Right at the text's end leaves the cell") << "abc"
+                                                                 << "F>"
+                                                                 << "abc" << false << 4;
+    QTest::newRow("Enter, Left with the whole text selected leaves the cell")
+        << "abc"
+        << "E<"
+        << "abc" << false << 2;
+    QTest::newRow("Enter, Shift+Left selects in the cell") << "abc"
+                                                           << "E{"
+                                                           << "abc" << true << 3;
+    QTest::newRow("a selection from the start: Left collapses it in the cell")
+        << "abc"
+        << "F[}<"
+        << "abc" << true << 3;
+    QTest::newRow("a selection to the end: Right collapses it in the cell") << "abc"
+                                                                            << "F{>"
+                                                                            << "abc" << true << 3;
 }
 
 void TestStringGrid::editingKeys()
@@ -275,6 +299,7 @@ void TestStringGrid::editingKeys()
     QFETCH(QString, keys);
     QFETCH(QString, after);
     QFETCH(bool, editing);
+    QFETCH(int, col);
     GridFixture f;
     QVERIFY(f.ready);
     f.grid->setCurrentCell(3, 4);
@@ -304,6 +329,19 @@ void TestStringGrid::editingKeys()
         case 'l':
             QTest::keyClick(target, 'x');
             break;
+        case '<':
+        case '{':
+            QTest::keyClick(target, Qt::Key_Left, k == '{' ? Qt::ShiftModifier : Qt::NoModifier);
+            break;
+        case '>':
+            QTest::keyClick(target, Qt::Key_Right);
+            break;
+        case '}':
+            QTest::keyClick(target, Qt::Key_Right, Qt::ShiftModifier);
+            break;
+        case '[':
+            QTest::keyClick(target, Qt::Key_Home);
+            break;
         case 'k':
         case 'c':
         case 'u':
@@ -322,7 +360,7 @@ void TestStringGrid::editingKeys()
     }
     QCOMPARE(f.grid->cell(3, 4), after);
     QCOMPARE(f.grid->isEditing(), editing);
-    QCOMPARE(f.grid->currentCol(), 3);
+    QCOMPARE(f.grid->currentCol(), col);
     QCOMPARE(f.grid->currentRow(), 4);
 }
 

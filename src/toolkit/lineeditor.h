@@ -35,6 +35,11 @@ class QStyleOptionFrame;
 // text around it that grows until the step ends inside it. The editing follows QLineEdit rule for
 // rule (undo steps, the platform theme's keyboard scheme, the paragraph direction of the first
 // strong character, input methods, mouse and drops); tst_lineeditor_vs_qt compares the two.
+//
+// Its sources, by what changes them: lineeditortext.cpp (text, caret, selection, direction),
+// lineeditoredit.cpp (editing, undo, clipboard), lineeditor.cpp (the look: layout, painting,
+// the caret's blinking), lineeditorkeys.cpp (keys and input methods), lineeditormouse.cpp
+// (mouse, drag and drop, the context menu, focus).
 class LineEditor : public QWidget
 {
     Q_OBJECT
@@ -194,6 +199,7 @@ private:
     int previousWord(int position) const;
     void selectWordAt(int position);
     void copyToSelection() const;
+    bool runEditingKey(const QKeyEvent *event);
     void rescanDirection();
     void updateDirection(int position, const QString &removed, const QString &inserted);
     bool isRightToLeft() const;

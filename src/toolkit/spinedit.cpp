@@ -1,7 +1,7 @@
 #include "toolkit/spinedit.h"
 
-#include "toolkit/accessibility.h"
 #include "toolkit/lineeditor.h"
+#include "toolkit/spineditaccessible.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

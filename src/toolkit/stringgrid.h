@@ -1,18 +1,19 @@
 #pragma once
 
 #include "engine/cellstore.h"
+#include "toolkit/grid/celleditorhost.h"
 #include "toolkit/lineeditor.h"
 
 #include <QAbstractScrollArea>
 #include <QColor>
-#include <QHash>
-#include <QPixmap>
-#include <QRegion>
 #include <QString>
 
-#include <array>
+#include <climits>
+#include <memory>
 
-class QPainter;
+class GridAnnouncer;
+class GridPainter;
+class HeaderDrag;
 
 // The board grid: a grid of text cells with one fixed header column and one fixed header row.
 //
@@ -25,6 +26,11 @@ class QPainter;
 // there are a few, their bounding rectangle otherwise), so the intermediate texts of a command
 // are never shown. That paint draws only the changed cells over what the backing store already
 // holds; an expose, a scroll or any change of the look paints the area whole.
+//
+// The widget keeps the cells, the extent, the cell size and font, the scroll position and the
+// current cell, and routes its events to its parts: GridPainter paints, CellEditorHost hosts
+// the cell editor, HeaderDrag moves rows and columns, GridAnnouncer tells assistive technology
+// what changed (GridAccessible answers what it asks).
 class StringGrid : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -75,11 +81,19 @@ public:
     int topRow() const;  // first scrollable row shown
 
     // The cell's index among the grid's accessible children: row by row over the whole extent,
-    // headers included.
-    int cellIndex(int col, int row) const { return row * m_colCount + col; }
+    // headers included. The children are counted in an int: a cell past INT_MAX - 1 (a grid of
+    // more cells than that) has no index, -1.
+    int cellIndex(int col, int row) const
+    {
+        const qint64 index = qint64(row) * m_colCount + col;
+        return index < INT_MAX ? int(index) : -1;
+    }
 
-    bool isEditing() const;
-    LineEditor *editor() const { return m_editor; } // null until a cell is first edited
+    bool isEditing() const { return m_editorHost->isEditing(); }
+    LineEditor *editor() const
+    {
+        return m_editorHost->editor();
+    } // null until a cell is first edited
 
     // Viewport rectangle of a cell (without its grid line), empty when the cell is not shown.
     QRect cellRect(int col, int row) const;
@@ -98,7 +112,7 @@ public:
         qsizetype entries = 0;
         qsizetype bytes = 0;
     };
-    GlyphCacheUse glyphCacheUse() const { return {m_glyphs.size(), m_glyphBytes}; }
+    GlyphCacheUse glyphCacheUse() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -113,96 +127,23 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     bool focusNextPrevChild(bool next) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    enum class EditorOpen
-    {
-        SelectAll,
-        CaretAtEnd
-    };
-    enum class Drag
-    {
-        None,
-        Row,
-        Column
-    };
-
     // The store's report of changed cells.
     void cellsChanged(const QRect &cells);
-    void syncEditor();
-    void scheduleFlush();
     void flushDirty();
-    QRegion changedArea(const CellChanges &changes) const;
     void repaintAll();
-
-    // What assistive technology is told, only while some is active: the current cell leaving and
-    // joining the selection, and as the focus while the grid has it; one data change for the
-    // cells a flush hands on; a reset for a new extent.
-    void announceCurrentCell(int oldCol, int oldRow);
-    void announceFocus();
-    void announceChanged(const CellChanges &changes);
-    void announceExtent();
-
-    // Painting. A paint pass draws the areas that need it whole (paintWhole) and only the
-    // changed cells elsewhere (paintChangedCells).
-    struct Shown
-    {
-        int left = 1, top = 1;     // first scrollable column and row shown
-        int cols = 0, rows = 0;    // scrollable columns and rows shown, in part or whole
-        int right = 0, bottom = 0; // the viewport width and height the cells take
-    };
-    struct PaintContext
-    {
-        Shown shown;
-        bool active = false; // the grid or its editor has the focus
-        bool editing = false;
-        QColor cellColor;
-        QColor fixedColor;
-    };
-    Shown shown() const;
-    PaintContext paintContext() const;
-    bool paintsOnScreen(QPainter &p) const;
-    QRegion staleArea(const QRegion &region) const;
-    void screenPainted(const QRegion &region);
-    void paintWhole(QPainter &p, const QRegion &region, const PaintContext &ctx);
-    void paintArea(QPainter &p, const QRect &area, const PaintContext &ctx);
-    void paintChangedCells(QPainter &p, const PaintContext &ctx);
-    void paintCell(QPainter &p, int col, int row, const QRect &r, const PaintContext &ctx,
-                   bool onFurniture);
-    void paintCurrentHighlighted(QPainter &p, int col, int row, const QRect &r);
-    void paintDragMark(QPainter &p, const Shown &shown);
-    // The cell colour, the header strips and the grid lines of the whole viewport, drawn once
-    // per cell size, viewport size, shown extent and colours.
-    const QPixmap &furniture(const PaintContext &ctx);
-    const QPixmap &blank(bool fixed, const PaintContext &ctx);
-    // Viewport position of a shown cell's top-left corner.
-    QPoint cellOrigin(int col, int row, const Shown &shown) const
-    {
-        return QPoint(col == 0 ? 0 : (m_colWidth + 1) * (1 + col - shown.left),
-                      row == 0 ? 0 : (m_rowHeight + 1) * (1 + row - shown.top));
-    }
+    void invalidateLook();
     void updateScrollBars();
     void ensureVisible(int col, int row);
-    LineEditor *ensureEditor();
-    void styleEditor();
-    void openEditor(EditorOpen mode);
-    void closeEditor();
-    void placeEditor();
-    void editorTextChanged(const QString &text);
-    bool handleNavigationKey(QKeyEvent *event);
     int visibleCols() const; // whole scrollable columns that fit
     int visibleRows() const;
     QFont cellFont() const;
-    // The cached image of a text; `code` is the text's code, found by the caller already.
-    const QPixmap &glyph(CellCode code, const QString &text);
-    QPixmap renderGlyph(const QString &shown) const;
-    void dropGlyphs();
-    // The start of a text that a cell can show: only that much is ever laid out, so a very long
-    // text costs no more than a cell's worth.
-    QString shownPart(const QString &text) const;
-    void invalidateLook();
-    int dropIndex(const QPoint &pos) const;
+    void styleEditor();
+    void openEditor(CellEditorHost::Open mode);
+    void closeEditor();
+    void placeEditor();
+    bool handleNavigationKey(QKeyEvent *event);
     void cancelDrag();
 
     CellStore m_store;
@@ -218,56 +159,11 @@ private:
     int m_fontHeight = -13;
     QColor m_fontColor = Qt::black;
 
-    LineEditor *m_editor = nullptr;
-
-    QMetaObject::Connection m_focusWatch; // closes the editor when the focus leaves the bar
-    bool m_settingEditorText = false;
-    bool m_closingEditor = false;
-    // The current cell has been announced as the focus since the grid last took it.
-    bool m_focusAnnounced = false;
-
-    // Repaint bookkeeping. The store's changes move to m_unpainted when their area is handed to
-    // the paint system, which adds that area to m_cellsArea; a paint into the backing store draws
-    // only those cells there and keeps what it holds around them. Everything else it paints
-    // whole: areas Qt repaints for its own reasons (a child hidden, a new backing store), the
-    // whole viewport while m_allStale says the look changed, and everything once the viewport
-    // sits elsewhere in its window than at the last paint. Painting an unchanged cell is always
-    // right, so the bookkeeping may err that way.
-    static constexpr int FewCells = 32; // up to this many changed cells are handed one by one
+    // The store's changes wait for the end of the command (see cellsChanged()).
     bool m_flushPending = false;
-    CellChanges m_unpainted;
-    QRegion m_cellsArea;
-    bool m_allStale = true;
-    struct Placement
-    {
-        QSize window;
-        QPoint at;
-        QSize size;
-        bool operator==(const Placement &) const = default;
-    };
-    Placement placement() const;
-    Placement m_paintedPlacement;
 
-    Drag m_drag = Drag::None;
-    int m_dragFrom = 0;
-    int m_dragTo = 0;
-
-    // One pre-rendered image per code and per shown part of other texts at the current cell size
-    // and font, and a blank cell and a blank header cell.
-    std::array<QPixmap, 5> m_codeGlyphs;
-    std::array<QPixmap, 2> m_blanks;
-    QHash<QString, QPixmap> m_glyphs;
-    qsizetype m_glyphBytes = 0;
-
-    struct FurnitureKey
-    {
-        QSize size;
-        int colWidth = -1, rowHeight = -1;
-        int cols = -1, rows = -1;
-        QRgb cellColor = 0, fixedColor = 0;
-        qreal dpr = 0;
-        bool operator==(const FurnitureKey &) const = default;
-    };
-    FurnitureKey m_furnitureKey;
-    QPixmap m_furniture;
+    std::unique_ptr<GridPainter> m_painter;
+    std::unique_ptr<CellEditorHost> m_editorHost;
+    std::unique_ptr<HeaderDrag> m_drag;
+    std::unique_ptr<GridAnnouncer> m_announcer;
 };

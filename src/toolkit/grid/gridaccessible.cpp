@@ -1,5 +1,6 @@
-#include "toolkit/gridaccessible.h"
+#include "toolkit/grid/gridaccessible.h"
 
+#include "toolkit/accessiblefactory.h"
 #include "toolkit/stringgrid.h"
 
 #include <QPointer>
@@ -7,6 +8,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 // One cell of the grid, known by its place; its text is read from the grid each time.
@@ -145,7 +147,17 @@ private:
     const int m_col;
     const int m_row;
 };
+
+QAccessibleInterface *makeInterface(QWidget *widget)
+{
+    return new GridAccessible(widget);
+}
 } // namespace
+
+void makeStringGridAccessible(StringGrid *)
+{
+    registerAccessible("StringGrid", makeInterface);
+}
 
 GridAccessible::GridAccessible(QWidget *grid) : QAccessibleWidget(grid, QAccessible::Table) {}
 
@@ -210,9 +222,11 @@ QAccessibleInterface *GridAccessible::child(int index) const
     return cell(index % cols, index / cols);
 }
 
+// As many cells as an int counts: those of a larger grid beyond are reached by their row and
+// column only (cellAt()).
 int GridAccessible::childCount() const
 {
-    return grid()->ColCount() * grid()->RowCount();
+    return int(std::min<qint64>(qint64(grid()->ColCount()) * grid()->RowCount(), INT_MAX));
 }
 
 int GridAccessible::indexOfChild(const QAccessibleInterface *child) const

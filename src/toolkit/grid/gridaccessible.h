@@ -6,6 +6,9 @@
 
 class StringGrid;
 
+// The grid is a table of its cells (see GridAccessible). Called by every StringGrid.
+void makeStringGridAccessible(StringGrid *grid);
+
 // The board grid as assistive technology sees it: a table of the playing cells, RowCount - 1
 // rows by ColCount - 1 columns, board cell (c, r) being table cell (c - 1, r - 1), so that a
 // screen reader's "column 3" is the board's column 3. As in a table view, the fixed row 0 and

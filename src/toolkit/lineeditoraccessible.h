@@ -1,0 +1,149 @@
+#pragma once
+
+#include "toolkit/accessibletext.h"
+#include "toolkit/lineeditor.h"
+
+#include <QAccessibleWidget>
+
+#include <algorithm>
+
+// The editor is an editable text, as a line edit is to Qt: its text as its value, caret,
+// selection and character positions through a text interface, and editing through an editable
+// text interface, which changes the text as typing would. Called by every LineEditor.
+void makeLineEditorAccessible(LineEditor *editor);
+
+// The interface of a LineEditor; a control whose text box is a LineEditor can speak through one
+// of its own (see SpinEditAccessible).
+class LineEditorAccessible : public QAccessibleWidget,
+                             public QAccessibleTextInterface,
+                             public QAccessibleEditableTextInterface
+{
+public:
+    explicit LineEditorAccessible(QWidget *widget)
+        : QAccessibleWidget(widget, QAccessible::EditableText)
+    {
+    }
+
+    LineEditor *editor() const { return static_cast<LineEditor *>(object()); }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        switch (type) {
+        case QAccessible::TextInterface:
+            return static_cast<QAccessibleTextInterface *>(this);
+        case QAccessible::EditableTextInterface:
+            return static_cast<QAccessibleEditableTextInterface *>(this);
+        default:
+            return QAccessibleWidget::interface_cast(type);
+        }
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.editable = true;
+        state.selectableText = true;
+        return state;
+    }
+
+    QString text(QAccessible::Text type) const override
+    {
+        if (type == QAccessible::Value)
+            return editor()->text();
+        return QAccessibleWidget::text(type);
+    }
+    void setText(QAccessible::Text type, const QString &text) override
+    {
+        if (type == QAccessible::Value)
+            replaceText(0, characterCount(), text);
+        else
+            QAccessibleWidget::setText(type, text);
+    }
+
+    // One selection at most, as in a line edit.
+    void selection(int selectionIndex, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = *endOffset = 0;
+        if (selectionIndex == 0 && editor()->hasSelectedText()) {
+            *startOffset = editor()->selectionStart();
+            *endOffset = editor()->selectionEnd();
+        }
+    }
+    int selectionCount() const override { return editor()->hasSelectedText() ? 1 : 0; }
+    void addSelection(int startOffset, int endOffset) override
+    {
+        setSelection(0, startOffset, endOffset);
+    }
+    void removeSelection(int selectionIndex) override
+    {
+        if (selectionIndex == 0)
+            editor()->deselect();
+    }
+    void setSelection(int selectionIndex, int startOffset, int endOffset) override
+    {
+        if (selectionIndex == 0)
+            editor()->setSelection(startOffset, endOffset - startOffset);
+    }
+    int cursorPosition() const override { return editor()->cursorPosition(); }
+    void setCursorPosition(int position) override { editor()->setCursorPosition(position); }
+    QString text(int startOffset, int endOffset) const override
+    {
+        const QString all = editor()->text();
+        startOffset = std::clamp(startOffset, 0, int(all.size()));
+        endOffset = endOffset < 0 ? int(all.size()) : std::clamp(endOffset, 0, int(all.size()));
+        return endOffset > startOffset ? all.mid(startOffset, endOffset - startOffset) : QString();
+    }
+    int characterCount() const override { return int(editor()->text().size()); }
+    QRect characterRect(int offset) const override
+    {
+        const QRect r = editor()->characterRect(offset);
+        return r.isEmpty() ? QRect() : QRect(editor()->mapToGlobal(r.topLeft()), r.size());
+    }
+    int offsetAtPoint(const QPoint &point) const override
+    {
+        const QPoint local = editor()->mapFromGlobal(point);
+        return editor()->rect().contains(local) ? editor()->positionAt(local.x()) : -1;
+    }
+    void scrollToSubstring(int startIndex, int) override
+    {
+        editor()->setCursorPosition(startIndex);
+    }
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                             int *startOffset, int *endOffset) const override
+    {
+        return AccessibleText::textQuery(AccessibleText::Direction::Before, editor()->text(),
+                                         editor()->cursorPosition(), offset, boundaryType,
+                                         startOffset, endOffset);
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                            int *startOffset, int *endOffset) const override
+    {
+        return AccessibleText::textQuery(AccessibleText::Direction::After, editor()->text(),
+                                         editor()->cursorPosition(), offset, boundaryType,
+                                         startOffset, endOffset);
+    }
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
+                         int *endOffset) const override
+    {
+        return AccessibleText::textQuery(AccessibleText::Direction::At, editor()->text(),
+                                         editor()->cursorPosition(), offset, boundaryType,
+                                         startOffset, endOffset);
+    }
+    QString attributes(int, int *startOffset, int *endOffset) const override
+    {
+        return AccessibleText::wholeRun(characterCount(), startOffset, endOffset);
+    }
+
+    // Editing as the user does it: the change goes through the editor's own steps, so it can be
+    // undone and its owner hears of it as of typing.
+    void deleteText(int startOffset, int endOffset) override
+    {
+        replaceText(startOffset, endOffset, QString());
+    }
+    void insertText(int offset, const QString &text) override { replaceText(offset, offset, text); }
+    void replaceText(int startOffset, int endOffset, const QString &text) override
+    {
+        editor()->setSelection(startOffset, endOffset - startOffset);
+        editor()->insert(text);
+    }
+};

@@ -1,0 +1,359 @@
+#include "toolkit/lineeditor.h"
+
+#include "toolkit/lineeditorshared.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QKeyEvent>
+#include <QTimer>
+
+#include <algorithm>
+#include <climits>
+
+using LineEditorText::clampedSize;
+
+namespace {
+// A key that types its text, by QLineEdit's rule.
+bool isAcceptableInput(const QKeyEvent *event)
+{
+    const QString text = event->text();
+    if (text.isEmpty())
+        return false;
+    const QChar c = text.at(0);
+    if (c.category() == QChar::Other_Format)
+        return true;
+    if (event->modifiers() == Qt::ControlModifier ||
+        event->modifiers() == (Qt::ShiftModifier | Qt::ControlModifier))
+        return false;
+    if (c.isPrint() || c.category() == QChar::Other_PrivateUse)
+        return true;
+    return c.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate();
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Input
+
+bool LineEditor::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Show:
+        // Found before the first paint, which would otherwise ask for a second one.
+        resolveScroll();
+        break;
+    case QEvent::ShortcutOverride: {
+        // The editing keys belong to the editor, not to the window's shortcuts.
+        auto *key = static_cast<QKeyEvent *>(event);
+        static const QKeySequence::StandardKey editing[] = {QKeySequence::Copy,
+                                                            QKeySequence::MoveToNextWord,
+                                                            QKeySequence::MoveToPreviousWord,
+                                                            QKeySequence::MoveToStartOfLine,
+                                                            QKeySequence::MoveToEndOfLine,
+                                                            QKeySequence::MoveToStartOfDocument,
+                                                            QKeySequence::MoveToEndOfDocument,
+                                                            QKeySequence::SelectNextWord,
+                                                            QKeySequence::SelectPreviousWord,
+                                                            QKeySequence::SelectStartOfLine,
+                                                            QKeySequence::SelectEndOfLine,
+                                                            QKeySequence::SelectStartOfBlock,
+                                                            QKeySequence::SelectEndOfBlock,
+                                                            QKeySequence::SelectStartOfDocument,
+                                                            QKeySequence::SelectAll,
+                                                            QKeySequence::SelectEndOfDocument,
+                                                            QKeySequence::Paste,
+                                                            QKeySequence::Cut,
+                                                            QKeySequence::Redo,
+                                                            QKeySequence::Undo,
+                                                            QKeySequence::DeleteCompleteLine};
+        for (QKeySequence::StandardKey k : editing) {
+            if (key->matches(k)) {
+                key->accept();
+                return true;
+            }
+        }
+        const Qt::KeyboardModifiers mods = key->modifiers();
+        if (mods == Qt::NoModifier || mods == Qt::ShiftModifier || mods == Qt::KeypadModifier) {
+            if (key->key() < Qt::Key_Escape) {
+                key->accept();
+                return true;
+            }
+            switch (key->key()) {
+            case Qt::Key_Delete:
+            case Qt::Key_Home:
+            case Qt::Key_End:
+            case Qt::Key_Backspace:
+            case Qt::Key_Left:
+            case Qt::Key_Right:
+                key->accept();
+                return true;
+            default:
+                break;
+            }
+        }
+        break;
+    }
+    case QEvent::WindowActivate:
+        // As a QLineEdit: coming back to the window drops the selection of an editor without the
+        // focus, once the focus has settled.
+        QTimer::singleShot(0, this, [this] {
+            if (!hasFocus())
+                deselect();
+        });
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+void LineEditor::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Enter || event->key() == Qt::Key_Return) {
+        QInputMethod *inputMethod = QGuiApplication::inputMethod();
+        inputMethod->commit();
+        inputMethod->hide();
+        event->ignore();
+        return;
+    }
+    if (runEditingKey(event)) {
+        // Every editing key hands the selection, if any, to the X selection again.
+        copyToSelection();
+    } else if (isAcceptableInput(event)) {
+        insert(event->text());
+    } else {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    restartBlink();
+}
+
+// The editing keys, by the standard key sequences of the platform's scheme, the first match
+// winning; then Backspace with any modifiers. False for a key that edits nothing.
+bool LineEditor::runEditingKey(const QKeyEvent *event)
+{
+    // `ltr`: the paragraph's direction, which "next" and "previous" follow.
+    using Action = void (*)(LineEditor & editor, const QKeyEvent *event, bool ltr);
+    struct Binding
+    {
+        QKeySequence::StandardKey key;
+        Action run;
+    };
+    static const Binding bindings[] = {
+        {QKeySequence::Undo, [](LineEditor &e, const QKeyEvent *, bool) { e.undo(); }},
+        {QKeySequence::Redo, [](LineEditor &e, const QKeyEvent *, bool) { e.redo(); }},
+        {QKeySequence::SelectAll, [](LineEditor &e, const QKeyEvent *, bool) { e.selectAll(); }},
+        {QKeySequence::Copy, [](LineEditor &e, const QKeyEvent *, bool) { e.copy(); }},
+        {QKeySequence::Paste,
+         [](LineEditor &e, const QKeyEvent *key, bool) {
+             // Shift+Control+Insert pastes the X selection outside the Windows convention.
+             const bool selection = !e.m_windowsScheme &&
+                                    key->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier) &&
+                                    key->key() == Qt::Key_Insert;
+             e.paste(selection ? QClipboard::Selection : QClipboard::Clipboard);
+         }},
+        {QKeySequence::Cut, [](LineEditor &e, const QKeyEvent *, bool) { e.cut(); }},
+        {QKeySequence::DeleteEndOfLine,
+         [](LineEditor &e, const QKeyEvent *, bool) {
+             e.selectRange(e.m_cursor, clampedSize(e.m_text));
+             e.copy();
+             e.del();
+         }},
+        {QKeySequence::MoveToStartOfLine,
+         [](LineEditor &e, const QKeyEvent *, bool) { e.home(false); }},
+        {QKeySequence::MoveToStartOfBlock,
+         [](LineEditor &e, const QKeyEvent *, bool) { e.home(false); }},
+        {QKeySequence::MoveToEndOfLine,
+         [](LineEditor &e, const QKeyEvent *, bool) { e.end(false); }},
+        {QKeySequence::MoveToEndOfBlock,
+         [](LineEditor &e, const QKeyEvent *, bool) { e.end(false); }},
+        {QKeySequence::SelectStartOfLine,
+         [](LineEditor &e, const QKeyEvent *, bool) { e.home(true); }},
+        {QKeySequence::SelectStartOfBlock,
+         [](LineEditor &e, const QKeyEvent *, bool) { e.home(true); }},
+        {QKeySequence::SelectEndOfLine,
+         [](LineEditor &e, const QKeyEvent *, bool) { e.end(true); }},
+        {QKeySequence::SelectEndOfBlock,
+         [](LineEditor &e, const QKeyEvent *, bool) { e.end(true); }},
+        {QKeySequence::MoveToNextChar,
+         [](LineEditor &e, const QKeyEvent *, bool ltr) {
+             // Outside the Windows convention a selection collapses to its end first.
+             if (e.hasSelectedText() && !e.m_windowsScheme)
+                 e.moveCursor(e.selectionEnd(), false);
+             else
+                 e.cursorForward(false, ltr ? 1 : -1);
+         }},
+        {QKeySequence::SelectNextChar,
+         [](LineEditor &e, const QKeyEvent *, bool ltr) { e.cursorForward(true, ltr ? 1 : -1); }},
+        {QKeySequence::MoveToPreviousChar,
+         [](LineEditor &e, const QKeyEvent *, bool ltr) {
+             if (e.hasSelectedText() && !e.m_windowsScheme)
+                 e.moveCursor(e.selectionStart(), false);
+             else
+                 e.cursorForward(false, ltr ? -1 : 1);
+         }},
+        {QKeySequence::SelectPreviousChar,
+         [](LineEditor &e, const QKeyEvent *, bool ltr) { e.cursorForward(true, ltr ? -1 : 1); }},
+        {QKeySequence::MoveToNextWord,
+         [](LineEditor &e, const QKeyEvent *, bool ltr) {
+             ltr ? e.cursorWordForward(false) : e.cursorWordBackward(false);
+         }},
+        {QKeySequence::MoveToPreviousWord,
+         [](LineEditor &e, const QKeyEvent *, bool ltr) {
+             ltr ? e.cursorWordBackward(false) : e.cursorWordForward(false);
+         }},
+        {QKeySequence::SelectNextWord,
+         [](LineEditor &e, const QKeyEvent *, bool ltr) {
+             ltr ? e.cursorWordForward(true) : e.cursorWordBackward(true);
+         }},
+        {QKeySequence::SelectPreviousWord,
+         [](LineEditor &e, const QKeyEvent *, bool ltr) {
+             ltr ? e.cursorWordBackward(true) : e.cursorWordForward(true);
+         }},
+        {QKeySequence::Delete, [](LineEditor &e, const QKeyEvent *, bool) { e.del(); }},
+        {QKeySequence::DeleteEndOfWord,
+         [](LineEditor &e, const QKeyEvent *, bool) {
+             // A selection grows (or shrinks) by the word first, as in a line edit; where
+             // nothing is left selected, the character after the caret goes.
+             e.cursorWordForward(true);
+             e.del();
+         }},
+        {QKeySequence::DeleteStartOfWord,
+         [](LineEditor &e, const QKeyEvent *, bool) {
+             e.cursorWordBackward(true);
+             if (e.hasSelectedText())
+                 e.del();
+         }},
+        {QKeySequence::DeleteCompleteLine,
+         [](LineEditor &e, const QKeyEvent *, bool) {
+             e.selectRange(0, clampedSize(e.m_text));
+             e.copy();
+             e.del();
+         }},
+    };
+    const bool ltr = keysLeftToRight();
+    for (const Binding &binding : bindings) {
+        if (event->matches(binding.key)) {
+            binding.run(*this, event, ltr);
+            return true;
+        }
+    }
+    if (event->key() != Qt::Key_Backspace)
+        return false;
+    // Backspace with Control (and any other modifiers) takes the word before the caret.
+    if (event->modifiers() & Qt::ControlModifier) {
+        cursorWordBackward(true);
+        del();
+    } else {
+        backspace();
+    }
+    return true;
+}
+
+// Input methods work in a window of the text around the caret (see inputMethodQuery()); this is
+// where that window starts in the text.
+int LineEditor::inputMethodOffset() const
+{
+    return std::max(0, m_cursor - WindowChars);
+}
+
+void LineEditor::inputMethodEvent(QInputMethodEvent *event)
+{
+    const int offset = inputMethodOffset();
+    m_textChanged = false;
+    const QString commit = event->commitString();
+    const bool gettingInput =
+        !commit.isEmpty() || event->preeditString() != m_preedit || event->replacementLength() > 0;
+    if (gettingInput)
+        removeSelectedText();
+
+    // The caret after the commit string, where nothing is committed.
+    int caret = m_cursor;
+    if (event->replacementStart() <= 0)
+        caret +=
+            clampedSize(commit) - std::min(-event->replacementStart(), event->replacementLength());
+    // The replaced text is counted from the caret; without input the selection stays as it is.
+    m_cursor = std::clamp(m_cursor + event->replacementStart(), 0, clampedSize(m_text));
+    if (event->replacementLength() > 0 && m_cursor + event->replacementLength() <= m_text.size()) {
+        m_anchor = m_cursor + event->replacementLength();
+        removeSelectedText();
+    }
+    if (!commit.isEmpty())
+        internalInsert(commit);
+    else
+        m_cursor = std::clamp(caret, 0, clampedSize(m_text));
+    if (gettingInput)
+        m_anchor = m_cursor;
+
+    const int size = clampedSize(m_text);
+    for (const QInputMethodEvent::Attribute &a : event->attributes()) {
+        if (a.type != QInputMethodEvent::Selection)
+            continue;
+        const qint64 start = qint64(offset) + a.start;
+        m_cursor = int(std::clamp<qint64>(start + a.length, 0, size));
+        m_anchor = a.length ? int(std::clamp<qint64>(start, 0, size)) : m_cursor;
+    }
+
+    m_preedit = event->preeditString();
+    m_preeditAt = m_cursor;
+    m_preeditAttributes = event->attributes();
+    m_preeditCursor = int(m_preedit.size());
+    m_hidePreeditCursor = false;
+    for (const QInputMethodEvent::Attribute &a : m_preeditAttributes) {
+        if (a.type == QInputMethodEvent::Cursor) {
+            m_preeditCursor = a.start;
+            m_hidePreeditCursor = !a.length;
+        }
+    }
+    invalidateLayout();
+    if (gettingInput)
+        finishChange(true);
+    else
+        setCursorAndAnchor(m_cursor, m_anchor);
+    update();
+    event->accept();
+}
+
+QVariant LineEditor::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    // The surrounding text is a window around the caret: an input method asks for it at every
+    // change, and the whole of a long text would cost a copy each time. Every position told and
+    // taken back (inputMethodEvent()) is counted from the window's start.
+    const int from = inputMethodOffset();
+    switch (query) {
+    case Qt::ImEnabled:
+        return isEnabled();
+    case Qt::ImCursorRectangle:
+        return cursorRect();
+    case Qt::ImAnchorRectangle: {
+        QRect r = cursorRect();
+        r.moveLeft(qRound(layoutLeft() + xOf(m_anchor)) - 1);
+        return r;
+    }
+    case Qt::ImFont:
+        return font();
+    case Qt::ImAbsolutePosition:
+        return m_cursor;
+    case Qt::ImCursorPosition:
+        return m_cursor - from;
+    case Qt::ImAnchorPosition:
+        return std::clamp(m_anchor - from, 0, 2 * WindowChars);
+    case Qt::ImSurroundingText:
+        return m_text.mid(from, qsizetype(2) * WindowChars);
+    case Qt::ImCurrentSelection:
+        return selectedText();
+    case Qt::ImMaximumTextLength:
+        return INT_MAX;
+    case Qt::ImTextBeforeCursor:
+        return m_text.mid(from, m_cursor - from);
+    case Qt::ImTextAfterCursor:
+        return m_text.mid(m_cursor, WindowChars);
+    case Qt::ImHints:
+        return int(inputMethodHints());
+    case Qt::ImReadOnly:
+        return false;
+    default:
+        return QWidget::inputMethodQuery(query);
+    }
+}

@@ -1,0 +1,307 @@
+#include "toolkit/lineeditor.h"
+
+#include "toolkit/lineeditorshared.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDrag>
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+
+#include <algorithm>
+
+using LineEditorText::clampedSize;
+
+namespace {
+QString withShortcut(const QString &text, QKeySequence::StandardKey key)
+{
+    if (QCoreApplication::testAttribute(Qt::AA_DontShowShortcutsInContextMenus))
+        return text;
+    const QKeySequence sequence(key);
+    return sequence.isEmpty() ? text : text + u'\t' + sequence.toString(QKeySequence::NativeText);
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Mouse, drag and drop, the context menu, focus and the widget's own changes
+
+// A click on the preedit string belongs to the input method.
+bool LineEditor::mouseToInputMethod(QMouseEvent *event)
+{
+    if (m_preedit.isEmpty())
+        return false;
+    const int inPreedit = displayPositionAt(qRound(event->position().x())) - m_cursor;
+    if (inPreedit < 0 || inPreedit > m_preedit.size())
+        return false;
+    if (event->type() == QEvent::MouseButtonRelease)
+        QGuiApplication::inputMethod()->invokeAction(QInputMethod::Click, inPreedit);
+    return true;
+}
+
+bool LineEditor::inSelection(int x) const
+{
+    if (!hasSelectedText())
+        return false;
+    const int position = displayPositionAt(x);
+    return position >= selectionStart() && position < selectionEnd();
+}
+
+void LineEditor::mousePressEvent(QMouseEvent *event)
+{
+    const QPoint at = event->position().toPoint();
+    m_mousePressPos = at;
+    if (mouseToInputMethod(event))
+        return;
+    if (event->button() == Qt::RightButton) {
+        event->ignore();
+        return;
+    }
+    if (m_tripleClick.isActive() &&
+        (at - m_tripleClickPos).manhattanLength() < QApplication::startDragDistance()) {
+        selectAll();
+        return;
+    }
+    const bool mark = event->modifiers() & Qt::ShiftModifier;
+    const int position = displayPositionAt(at.x());
+    if (!mark && m_dragEnabled && event->button() == Qt::LeftButton && inSelection(at.x())) {
+        if (!m_dndTimer.isActive())
+            m_dndTimer.start(QApplication::startDragTime(), this);
+    } else {
+        moveCursor(position, mark);
+    }
+}
+
+void LineEditor::mouseMoveEvent(QMouseEvent *event)
+{
+    if (event->buttons() & Qt::LeftButton) {
+        const QPoint at = event->position().toPoint();
+        if (m_dndTimer.isActive()) {
+            if ((m_mousePressPos - at).manhattanLength() > QApplication::startDragDistance())
+                startDrag();
+        } else if (!m_preedit.isEmpty()) {
+            const int start = displayPositionAt(m_mousePressPos.x());
+            const int current = displayPositionAt(at.x());
+            if (start != current)
+                selectRange(start, current - start);
+        } else {
+            moveCursor(displayPositionAt(at.x()), true);
+        }
+    }
+    mouseToInputMethod(event);
+}
+
+void LineEditor::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (mouseToInputMethod(event))
+        return;
+    if (event->button() == Qt::LeftButton && m_dndTimer.isActive()) {
+        m_dndTimer.stop();
+        deselect();
+        return;
+    }
+    if (QGuiApplication::clipboard()->supportsSelection()) {
+        if (event->button() == Qt::LeftButton) {
+            copyToSelection();
+        } else if (event->button() == Qt::MiddleButton) {
+            deselect();
+            paste(QClipboard::Selection);
+        }
+    }
+}
+
+void LineEditor::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        mouseToInputMethod(event);
+        return;
+    }
+    int position = displayPositionAt(qRound(event->position().x()));
+    if (!m_preedit.isEmpty()) {
+        // The composition ends first; the position follows what it left in the text.
+        const int preeditAt = m_cursor;
+        const int inPreedit = position - m_cursor;
+        const int preeditLength = int(m_preedit.size());
+        const bool onPreedit = inPreedit >= 0 && inPreedit <= preeditLength;
+        const int length = clampedSize(m_text);
+        commitPreedit();
+        const int grown = clampedSize(m_text) - length;
+        if (onPreedit)
+            position = grown == 0 ? -1 : std::clamp(position, preeditAt, preeditAt + grown);
+        else if (position > preeditAt)
+            position += grown - preeditLength;
+    }
+    if (position >= 0)
+        selectWordAt(std::clamp(position, 0, clampedSize(m_text)));
+    m_tripleClick.start(QApplication::doubleClickInterval(), this);
+    m_tripleClickPos = event->position().toPoint();
+}
+
+// A selection dragged away is copied, as from a line edit.
+void LineEditor::startDrag()
+{
+    m_dndTimer.stop();
+    auto *data = new QMimeData;
+    data->setText(selectedText());
+    auto *drag = new QDrag(this);
+    drag->setMimeData(data);
+    const Qt::DropAction action = drag->exec(Qt::CopyAction);
+    if (action == Qt::MoveAction && drag->target() != this) {
+        m_textChanged = false;
+        removeSelectedText();
+        finishChange(true);
+    }
+}
+
+void LineEditor::dragEnterEvent(QDragEnterEvent *event)
+{
+    dragMoveEvent(event);
+}
+
+void LineEditor::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!event->mimeData()->hasFormat(QStringLiteral("text/plain")))
+        return;
+    event->acceptProposedAction();
+    moveCursor(displayPositionAt(event->position().toPoint().x()), false);
+    update();
+}
+
+void LineEditor::dragLeaveEvent(QDragLeaveEvent *)
+{
+    update();
+}
+
+void LineEditor::dropEvent(QDropEvent *event)
+{
+    const QString text = event->mimeData()->text();
+    if (text.isNull()) {
+        event->ignore();
+        update();
+        return;
+    }
+    if (event->source() == this && event->dropAction() == Qt::CopyAction)
+        deselect();
+    const int position = displayPositionAt(event->position().toPoint().x());
+    const int oldStart = selectionStart();
+    const int oldEnd = selectionEnd();
+    moveCursor(position, false);
+    event->acceptProposedAction();
+    insert(text);
+    // Text dragged within the editor stays selected where it landed.
+    if (event->source() != this)
+        return;
+    const int length = clampedSize(text);
+    if (event->dropAction() == Qt::MoveAction) {
+        if (position > oldStart && position <= oldEnd)
+            selectRange(oldStart, length);
+        else if (position > oldEnd)
+            selectRange(position - length, length);
+        else
+            selectRange(position, length);
+    } else {
+        selectRange(position, length);
+    }
+}
+
+QMenu *LineEditor::createStandardContextMenu()
+{
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("qt_edit_menu"));
+    const auto tr = [](const char *text) { return QCoreApplication::translate("QLineEdit", text); };
+    QAction *action = menu->addAction(withShortcut(tr("&Undo"), QKeySequence::Undo));
+    action->setEnabled(isUndoAvailable());
+    connect(action, &QAction::triggered, this, &LineEditor::undo);
+    action = menu->addAction(withShortcut(tr("&Redo"), QKeySequence::Redo));
+    action->setEnabled(isRedoAvailable());
+    connect(action, &QAction::triggered, this, &LineEditor::redo);
+    menu->addSeparator();
+    action = menu->addAction(withShortcut(tr("Cu&t"), QKeySequence::Cut));
+    action->setEnabled(hasSelectedText());
+    connect(action, &QAction::triggered, this, &LineEditor::cut);
+    action = menu->addAction(withShortcut(tr("&Copy"), QKeySequence::Copy));
+    action->setEnabled(hasSelectedText());
+    connect(action, &QAction::triggered, this, &LineEditor::copy);
+    action = menu->addAction(withShortcut(tr("&Paste"), QKeySequence::Paste));
+    action->setEnabled(!QGuiApplication::clipboard()->text().isEmpty());
+    connect(action, &QAction::triggered, this, qOverload<>(&LineEditor::paste));
+    action = menu->addAction(tr("Delete"));
+    action->setEnabled(!m_text.isEmpty() && hasSelectedText());
+    connect(action, &QAction::triggered, this, [this] {
+        if (!hasSelectedText())
+            return;
+        if (hasFocus())
+            QGuiApplication::inputMethod()->reset();
+        m_textChanged = false;
+        removeSelectedText();
+        separateUndo();
+        finishChange(true);
+    });
+    menu->addSeparator();
+    action = menu->addAction(withShortcut(tr("Select All"), QKeySequence::SelectAll));
+    action->setEnabled(!m_text.isEmpty() && selectionLength() != m_text.size());
+    connect(action, &QAction::triggered, this, &LineEditor::selectAll);
+    return menu;
+}
+
+void LineEditor::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (!m_preedit.isEmpty())
+        return;
+    QMenu *menu = createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+void LineEditor::focusInEvent(QFocusEvent *event)
+{
+    const Qt::FocusReason reason = event->reason();
+    if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+         reason == Qt::ShortcutFocusReason) &&
+        !hasSelectedText())
+        selectAll();
+    restartBlink();
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void LineEditor::focusOutEvent(QFocusEvent *event)
+{
+    const Qt::FocusReason reason = event->reason();
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+        deselect();
+    // The input method is asked to finish what it composes; where none answers, the composition
+    // waits for the editor's return, as in a line edit.
+    if (!m_preedit.isEmpty() && reason != Qt::PopupFocusReason)
+        QGuiApplication::inputMethod()->commit();
+    m_dndTimer.stop();
+    restartBlink();
+    update();
+    QWidget::focusOutEvent(event);
+}
+
+void LineEditor::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    ensureCursorVisible();
+}
+
+void LineEditor::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    switch (event->type()) {
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+        invalidateLayout();
+        ensureCursorVisible();
+        updateGeometry();
+        update();
+        break;
+    default:
+        break;
+    }
+}

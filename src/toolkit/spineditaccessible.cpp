@@ -1,0 +1,162 @@
+#include "toolkit/spineditaccessible.h"
+
+#include "toolkit/accessiblefactory.h"
+#include "toolkit/lineeditoraccessible.h"
+#include "toolkit/spinedit.h"
+
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace {
+class SpinEditAccessible : public QAccessibleWidget,
+                           public QAccessibleValueInterface,
+                           public QAccessibleTextInterface,
+                           public QAccessibleEditableTextInterface
+{
+public:
+    explicit SpinEditAccessible(QWidget *widget)
+        : QAccessibleWidget(widget, QAccessible::SpinBox),
+          m_text(static_cast<SpinEdit *>(widget)->lineEdit())
+    {
+    }
+
+    SpinEdit *field() const { return static_cast<SpinEdit *>(object()); }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        switch (type) {
+        case QAccessible::ValueInterface:
+            return static_cast<QAccessibleValueInterface *>(this);
+        case QAccessible::TextInterface:
+            return static_cast<QAccessibleTextInterface *>(this);
+        case QAccessible::EditableTextInterface:
+            return static_cast<QAccessibleEditableTextInterface *>(this);
+        default:
+            return QAccessibleWidget::interface_cast(type);
+        }
+    }
+
+    QString text(QAccessible::Text type) const override
+    {
+        if (type == QAccessible::Value)
+            return field()->text();
+        return QAccessibleWidget::text(type);
+    }
+
+    // Value: what the field gives, not what its text spells (a text of no number gives the
+    // minimum, one out of the range the nearest bound).
+    QVariant currentValue() const override { return field()->value(); }
+    void setCurrentValue(const QVariant &value) override
+    {
+        field()->setText(
+            QString::number(std::clamp(value.toInt(), field()->minValue(), field()->maxValue())));
+    }
+    QVariant maximumValue() const override { return field()->maxValue(); }
+    QVariant minimumValue() const override { return field()->minValue(); }
+    QVariant minimumStepSize() const override { return 1; }
+
+    // Text: the text box's, told as the field's own.
+    void selection(int selectionIndex, int *startOffset, int *endOffset) const override
+    {
+        lineText()->selection(selectionIndex, startOffset, endOffset);
+    }
+    int selectionCount() const override { return lineText()->selectionCount(); }
+    void addSelection(int startOffset, int endOffset) override
+    {
+        lineText()->addSelection(startOffset, endOffset);
+    }
+    void removeSelection(int selectionIndex) override
+    {
+        lineText()->removeSelection(selectionIndex);
+    }
+    void setSelection(int selectionIndex, int startOffset, int endOffset) override
+    {
+        lineText()->setSelection(selectionIndex, startOffset, endOffset);
+    }
+    int cursorPosition() const override { return lineText()->cursorPosition(); }
+    void setCursorPosition(int position) override { lineText()->setCursorPosition(position); }
+    QString text(int startOffset, int endOffset) const override
+    {
+        return lineText()->text(startOffset, endOffset);
+    }
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                             int *startOffset, int *endOffset) const override
+    {
+        return lineText()->textBeforeOffset(offset, boundaryType, startOffset, endOffset);
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                            int *startOffset, int *endOffset) const override
+    {
+        return lineText()->textAfterOffset(offset, boundaryType, startOffset, endOffset);
+    }
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
+                         int *endOffset) const override
+    {
+        return lineText()->textAtOffset(offset, boundaryType, startOffset, endOffset);
+    }
+    int characterCount() const override { return lineText()->characterCount(); }
+    QRect characterRect(int offset) const override { return lineText()->characterRect(offset); }
+    int offsetAtPoint(const QPoint &point) const override
+    {
+        return lineText()->offsetAtPoint(point);
+    }
+    void scrollToSubstring(int startIndex, int endIndex) override
+    {
+        lineText()->scrollToSubstring(startIndex, endIndex);
+    }
+    QString attributes(int offset, int *startOffset, int *endOffset) const override
+    {
+        return lineText()->attributes(offset, startOffset, endOffset);
+    }
+
+    void deleteText(int startOffset, int endOffset) override
+    {
+        lineEditable()->deleteText(startOffset, endOffset);
+    }
+    void insertText(int offset, const QString &text) override
+    {
+        lineEditable()->insertText(offset, text);
+    }
+    void replaceText(int startOffset, int endOffset, const QString &text) override
+    {
+        lineEditable()->replaceText(startOffset, endOffset, text);
+    }
+
+private:
+    QAccessibleTextInterface *lineText() const { return &m_text; }
+    QAccessibleEditableTextInterface *lineEditable() const { return &m_text; }
+
+    // As in a QSpinBox, the field has the focus and is the text that a screen reader reads and
+    // edits; the text box is no text of its own to assistive technology (see
+    // makeSpinEditAccessible()), so its caret and selection are not read as if the focus were
+    // there. This interface of it answers for the field and is never registered.
+    mutable LineEditorAccessible m_text;
+};
+
+QAccessibleInterface *makeInterface(QWidget *widget)
+{
+    return new SpinEditAccessible(widget);
+}
+} // namespace
+
+void makeSpinEditAccessible(SpinEdit *field)
+{
+    registerAccessible("SpinEdit", makeInterface);
+    makeAccessiblePart(field->lineEdit());
+    field->upButton()->setAccessibleName(QStringLiteral("больше"));
+    field->downButton()->setAccessibleName(QStringLiteral("меньше"));
+    // Only a change of the value is one: typing over a text gives two changes of the text, and
+    // many texts give the same value.
+    QObject::connect(field->lineEdit(), &LineEditor::textChanged, field,
+                     [field, last = field->value()]() mutable {
+                         const int value = field->value();
+                         if (value == last)
+                             return;
+                         last = value;
+                         if (!QAccessible::isActive())
+                             return;
+                         QAccessibleValueChangeEvent event(field, value);
+                         QAccessible::updateAccessibility(&event);
+                     });
+}
