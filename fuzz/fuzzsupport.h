@@ -6,9 +6,106 @@
 #include "fuzzinput.h"
 
 #include <QApplication>
+#include <QHash>
+#include <QSet>
 #include <QWidget>
 
+#include <sanitizer/allocator_interface.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+// QtCore's table of hooks that debuggers and profilers use; entry 3 is called in every QObject's
+// constructor, entry 4 in its destructor.
+extern Q_CORE_EXPORT quintptr qtHookData[];
+
 namespace fuzz {
+
+// What a long run keeps, for finding what accumulates: with LIFE_FUZZ_MEMORY=N set, every N
+// inputs memoryReport() prints the resident memory, the heap the sanitizer's allocator has in use
+// and has mapped, the number of live QObjects and the classes with the most of them.
+class MemoryReport
+{
+public:
+    // Never destroyed: Qt's own globals still destroy objects after the static destructors.
+    static MemoryReport &instance()
+    {
+        static auto *report = new MemoryReport;
+        return *report;
+    }
+    void afterInput()
+    {
+        if (m_every <= 0 || ++m_inputs % m_every != 0)
+            return;
+        QHash<QByteArray, int> byClass;
+        for (QObject *object : std::as_const(m_objects))
+            ++byClass[object->metaObject()->className()];
+        std::vector<std::pair<int, QByteArray>> top;
+        for (auto it = byClass.cbegin(); it != byClass.cend(); ++it)
+            top.emplace_back(it.value(), it.key());
+        std::sort(top.rbegin(), top.rend());
+        top.resize(std::min<std::size_t>(top.size(), 6));
+        QByteArray classes;
+        for (const auto &[count, name] : top)
+            classes += " " + name + "=" + QByteArray::number(count);
+        std::fprintf(stderr,
+                     "memory: inputs %lld rss %lld KiB heap in use %zu KiB mapped %zu KiB free %zu "
+                     "KiB QObjects %lld:%s\n",
+                     m_inputs, residentKiB(), __sanitizer_get_current_allocated_bytes() / 1024,
+                     __sanitizer_get_heap_size() / 1024, __sanitizer_get_free_bytes() / 1024,
+                     static_cast<long long>(m_objects.size()), classes.constData());
+    }
+
+private:
+    MemoryReport() : m_every(qEnvironmentVariableIntValue("LIFE_FUZZ_MEMORY"))
+    {
+        if (m_every <= 0)
+            return;
+        // Hooks of version 1 or later have the object entries; anything older is left alone.
+        if (qtHookData[0] < 1)
+            return;
+        s_previousAdd = qtHookData[3];
+        s_previousRemove = qtHookData[4];
+        qtHookData[3] = reinterpret_cast<quintptr>(&added);
+        qtHookData[4] = reinterpret_cast<quintptr>(&removed);
+    }
+    static void added(QObject *object)
+    {
+        instance().m_objects.insert(object);
+        if (s_previousAdd)
+            reinterpret_cast<void (*)(QObject *)>(s_previousAdd)(object);
+    }
+    static void removed(QObject *object)
+    {
+        instance().m_objects.remove(object);
+        if (s_previousRemove)
+            reinterpret_cast<void (*)(QObject *)>(s_previousRemove)(object);
+    }
+    static long long residentKiB()
+    {
+        std::ifstream statm("/proc/self/statm");
+        long long pages = 0;
+        long long resident = 0;
+        statm >> pages >> resident;
+        return resident * (sysconf(_SC_PAGESIZE) / 1024);
+    }
+
+    int m_every;
+    long long m_inputs = 0;
+    QSet<QObject *> m_objects;
+    static inline quintptr s_previousAdd = 0;
+    static inline quintptr s_previousRemove = 0;
+};
+
+// Called at the end of every input; prints only with LIFE_FUZZ_MEMORY set.
+inline void memoryReport()
+{
+    MemoryReport::instance().afterInput();
+}
 
 inline void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
@@ -25,6 +122,7 @@ inline void quietMessages(QtMsgType type, const QMessageLogContext &, const QStr
 // reachable, so the leak check does not count it, and no static destructor races Qt's own.
 inline QApplication *startApplication()
 {
+    MemoryReport::instance(); // before the first QObject, to count them all
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(quietMessages);
     static int argc = 1;
