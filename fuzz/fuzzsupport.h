@@ -13,6 +13,7 @@
 #include <sanitizer/allocator_interface.h>
 
 #include <algorithm>
+#include <bit>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -30,6 +31,8 @@ namespace fuzz {
 // and has mapped, the number of live QObjects and the classes with the most of them.
 class MemoryReport
 {
+    using ObjectHook = void (*)(QObject *);
+
 public:
     // Never destroyed: Qt's own globals still destroy objects after the static destructors.
     static MemoryReport &instance()
@@ -68,22 +71,22 @@ private:
         // Hooks of version 1 or later have the object entries; anything older is left alone.
         if (qtHookData[0] < 1)
             return;
-        s_previousAdd = qtHookData[3];
-        s_previousRemove = qtHookData[4];
-        qtHookData[3] = reinterpret_cast<quintptr>(&added);
-        qtHookData[4] = reinterpret_cast<quintptr>(&removed);
+        s_previousAdd = std::bit_cast<ObjectHook>(qtHookData[3]);
+        s_previousRemove = std::bit_cast<ObjectHook>(qtHookData[4]);
+        qtHookData[3] = std::bit_cast<quintptr>(&added);
+        qtHookData[4] = std::bit_cast<quintptr>(&removed);
     }
     static void added(QObject *object)
     {
         instance().m_objects.insert(object);
         if (s_previousAdd)
-            reinterpret_cast<void (*)(QObject *)>(s_previousAdd)(object);
+            s_previousAdd(object);
     }
     static void removed(QObject *object)
     {
         instance().m_objects.remove(object);
         if (s_previousRemove)
-            reinterpret_cast<void (*)(QObject *)>(s_previousRemove)(object);
+            s_previousRemove(object);
     }
     static long long residentKiB()
     {
@@ -97,8 +100,8 @@ private:
     int m_every;
     long long m_inputs = 0;
     QSet<QObject *> m_objects;
-    static inline quintptr s_previousAdd = 0;
-    static inline quintptr s_previousRemove = 0;
+    static inline ObjectHook s_previousAdd = nullptr;
+    static inline ObjectHook s_previousRemove = nullptr;
 };
 
 // Called at the end of every input; prints only with LIFE_FUZZ_MEMORY set.
