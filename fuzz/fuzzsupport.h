@@ -7,10 +7,12 @@
 
 #include <QApplication>
 #include <QHash>
+#include <QPixmapCache>
 #include <QSet>
 #include <QWidget>
 
 #include <sanitizer/allocator_interface.h>
+#include <sanitizer/common_interface_defs.h>
 
 #include <algorithm>
 #include <bit>
@@ -28,7 +30,8 @@ namespace fuzz {
 
 // What a long run keeps, for finding what accumulates: with LIFE_FUZZ_MEMORY=N set, every N
 // inputs memoryReport() prints the resident memory, the heap the sanitizer's allocator has in use
-// and has mapped, the number of live QObjects and the classes with the most of them.
+// and has mapped, the number of live QObjects and the classes with the most of them; with
+// LIFE_FUZZ_MEMORY_PROFILE set too, the live heap by allocation stack.
 class MemoryReport
 {
     using ObjectHook = void (*)(QObject *);
@@ -61,6 +64,9 @@ public:
                      m_inputs, residentKiB(), __sanitizer_get_current_allocated_bytes() / 1024,
                      __sanitizer_get_heap_size() / 1024, __sanitizer_get_free_bytes() / 1024,
                      static_cast<long long>(m_objects.size()), classes.constData());
+        // The live heap by allocation stack, largest first: as deep as malloc_context_size.
+        if (qEnvironmentVariableIsSet("LIFE_FUZZ_MEMORY_PROFILE"))
+            __sanitizer_print_memory_profile(90, 40);
     }
 
 private:
@@ -131,7 +137,13 @@ inline QApplication *startApplication()
     static int argc = 1;
     static char name[] = "life-fuzz";
     static char *argv[] = {name, nullptr};
-    return new QApplication(argc, argv);
+    auto *app = new QApplication(argc, argv);
+    // The style keeps what it draws (buttons, scroll bars, arrows) in Qt's pixmap cache, one
+    // entry per size: the inputs' window and font sizes fill all of its 10 MiB within a few
+    // thousand inputs, and the allocator's size classes hold that peak for good. A small cache
+    // still serves every input (hits and evictions alike) and keeps a long run level.
+    QPixmapCache::setCacheLimit(1024);
+    return app;
 }
 
 // Shows window and makes it the active window, which keyboard focus needs.
