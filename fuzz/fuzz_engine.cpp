@@ -82,6 +82,7 @@ struct Model
     // Where a text that is no code was ever written, followed through the moves: the only cells
     // where the store may hold such a text, right or wrong.
     std::array<std::array<bool, Span>, Span> texted{};
+    std::array<int, Span> textedInColumn{}; // how many cells of each column are texted
     // Every written or moved cell lies in columns 0..cols-1 and rows 0..rows-1: outside, every
     // code is Other and every text empty, and the loops over the model stop there.
     int cols = 0;
@@ -103,7 +104,10 @@ struct Model
     {
         codes[c][r] = codeOf(t);
         others[c][r] = codes[c][r] == Other ? t : QString();
-        texted[c][r] = texted[c][r] || !others[c][r].isEmpty();
+        if (!texted[c][r] && !others[c][r].isEmpty()) {
+            texted[c][r] = true;
+            ++textedInColumn[c];
+        }
         grow(c + 1, r + 1);
     }
     void setCode(int c, int r, Code code)
@@ -190,16 +194,20 @@ struct Model
         move(codes, from, to);
         move(others, from, to);
         move(texted, from, to);
+        move(textedInColumn, from, to);
         grow(std::max(from, to) + 1, 0);
     }
     void reset()
     {
         for (int c = 0; c < cols; ++c) {
-            for (int r = 0; r < rows; ++r)
-                if (texted[c][r])
-                    others[c][r] = QString();
+            if (textedInColumn[c] > 0) {
+                for (int r = 0; r < rows; ++r)
+                    if (texted[c][r])
+                        others[c][r] = QString();
+                std::fill_n(texted[c].begin(), rows, false);
+                textedInColumn[c] = 0;
+            }
             std::fill_n(codes[c].begin(), rows, Other);
-            std::fill_n(texted[c].begin(), rows, false);
         }
         cols = rows = 0;
     }
@@ -275,7 +283,7 @@ void compare(QRect area)
              r <= area.bottom(); ++r)
             if (store->code(c, r) != CellCode(model.codes[c][r]))
                 differs(c, r);
-        if (c < model.cols)
+        if (c < model.cols && model.textedInColumn[c] > 0)
             for (int r = area.top(); r <= std::min(area.bottom(), model.rows - 1); ++r)
                 if (model.texted[c][r] && store->text(c, r) != model.text(c, r))
                     differs(c, r);
