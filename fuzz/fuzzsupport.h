@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QWidget>
 
+#include <malloc.h>
 #include <sanitizer/allocator_interface.h>
 #include <sanitizer/common_interface_defs.h>
 
@@ -21,6 +22,11 @@
 #include <unistd.h>
 #include <utility>
 #include <vector>
+
+// Weak: a build without ASan (-DLIFE_FUZZ_SANITIZERS=undefined) has none of these.
+#pragma weak __sanitizer_get_current_allocated_bytes
+#pragma weak __sanitizer_get_heap_size
+#pragma weak __sanitizer_print_memory_profile
 
 // QtCore's table of hooks that debuggers and profilers use; entry 3 is called in every QObject's
 // constructor, entry 4 in its destructor.
@@ -58,14 +64,24 @@ public:
         QByteArray classes;
         for (const auto &[count, name] : top)
             classes += " " + name + "=" + QByteArray::number(count);
+        std::size_t inUse = 0;
+        std::size_t mapped = 0;
+        if (__sanitizer_get_heap_size != nullptr) {
+            inUse = __sanitizer_get_current_allocated_bytes();
+            mapped = __sanitizer_get_heap_size();
+        } else {
+            const struct mallinfo2 info = mallinfo2();
+            inUse = info.uordblks + info.hblkhd;
+            mapped = info.arena + info.hblkhd;
+        }
         std::fprintf(stderr,
-                     "memory: inputs %lld rss %lld KiB heap in use %zu KiB mapped %zu KiB free %zu "
-                     "KiB QObjects %lld:%s\n",
-                     m_inputs, residentKiB(), __sanitizer_get_current_allocated_bytes() / 1024,
-                     __sanitizer_get_heap_size() / 1024, __sanitizer_get_free_bytes() / 1024,
+                     "memory: inputs %lld rss %lld KiB heap in use %zu KiB mapped %zu KiB QObjects "
+                     "%lld:%s\n",
+                     m_inputs, residentKiB(), inUse / 1024, mapped / 1024,
                      static_cast<long long>(m_objects.size()), classes.constData());
         // The live heap by allocation stack, largest first: as deep as malloc_context_size.
-        if (qEnvironmentVariableIsSet("LIFE_FUZZ_MEMORY_PROFILE"))
+        if (__sanitizer_print_memory_profile != nullptr &&
+            qEnvironmentVariableIsSet("LIFE_FUZZ_MEMORY_PROFILE"))
             __sanitizer_print_memory_profile(90, 40);
     }
 
