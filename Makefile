@@ -57,8 +57,10 @@ bench:
 
 # Long run, not part of `make test`: the differential test with 100,000 random sequences, the
 # check against Golly with 5,000 soups, the soak benchmark (fails when the resident memory grows
-# by 1 MiB or more), then the pattern reader's fuzz harness for PATTERN_RUNS executions.
+# by 1 MiB or more), then the fuzz harnesses of the pattern reader and of the board engine for
+# PATTERN_RUNS and ENGINE_RUNS executions.
 PATTERN_RUNS ?= 2000000
+ENGINE_RUNS  ?= 2000000
 soak:
 	$(DEPS) run test bench
 	$(CONFIGURE) -DBUILD_TESTING=ON -DLIFE_BUILD_BENCH=ON
@@ -78,11 +80,14 @@ soak:
 	QT_QPA_PLATFORM=offscreen ./$(BUILD_DIR)/bench/life_soak
 	$(DEPS) fuzz
 	cmake -S . -B $(FUZZ_DIR) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DLIFE_FUZZ=ON -DLIFE_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
-	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_pattern
-	mkdir -p $(FUZZ_DIR)/fuzz/work-corpus/fuzz_pattern
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_pattern fuzz_engine
+	mkdir -p $(FUZZ_DIR)/fuzz/work-corpus/fuzz_pattern $(FUZZ_DIR)/fuzz/work-corpus/fuzz_engine
 	ASAN_OPTIONS=$(FUZZ_ASAN) ./$(FUZZ_DIR)/fuzz/fuzz_pattern -runs=$(PATTERN_RUNS) -timeout=10 \
 		-artifact_prefix=$(FUZZ_DIR)/fuzz/fuzz_pattern- $(FUZZ_DIR)/fuzz/work-corpus/fuzz_pattern \
 		fuzz/regressions/fuzz_pattern fuzz/corpus/fuzz_pattern
+	ASAN_OPTIONS=$(FUZZ_ASAN) ./$(FUZZ_DIR)/fuzz/fuzz_engine -runs=$(ENGINE_RUNS) -timeout=10 \
+		-artifact_prefix=$(FUZZ_DIR)/fuzz/fuzz_engine- $(FUZZ_DIR)/fuzz/work-corpus/fuzz_engine \
+		fuzz/regressions/fuzz_engine fuzz/corpus/fuzz_engine
 
 asan-test:
 	$(DEPS) run test
@@ -95,10 +100,14 @@ asan-test:
 #
 # ASan holds freed memory back in its quarantine, 256 MiB by default, to catch late uses; the
 # widget harnesses free a window's worth of objects per input, so a long run's resident memory
-# climbs by that much and more (redzones, size classes). 16 MiB still covers what an input frees
-# and keeps long runs flat (see fuzz/README.md).
+# climbs by that much and more (redzones, size classes). 16 MiB still covers what an input frees.
+# ASan also keeps the call stack of every allocation and free, each distinct one for good; Qt is
+# built without frame pointers, so past the first frame in Qt a stack is whatever the registers
+# held, nearly every one distinct, and that store grew by 34 MiB a minute (fuzz_spinedit). Two frames (the
+# allocation function and its caller) are all that unwinding yields reliably here; the stack of
+# the faulty access itself is still unwound in full (see fuzz/README.md).
 FUZZ_SECONDS ?= 60
-FUZZ_ASAN    ?= quarantine_size_mb=16
+FUZZ_ASAN    ?= quarantine_size_mb=16:malloc_context_size=2
 FUZZERS      := fuzz_spinedit fuzz_stringgrid fuzz_pattern fuzz_engine
 
 fuzz:

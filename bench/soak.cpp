@@ -24,6 +24,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <malloc.h>
 #include <random>
 
 namespace {
@@ -64,12 +65,22 @@ struct LongTextFigures
     qint64 before = -1, afterKeys = -1, afterClear = -1;
 };
 
+// The resident memory the program holds, without what the C library keeps of its freed memory:
+// once a block as large as the long text has been freed, glibc raises its threshold for mapping
+// blocks of their own and serves the next ones from its heap, whose freed pages it keeps until
+// trimmed (2 MiB here after Clear, all of it gone with a fixed threshold).
+qint64 heldKiB()
+{
+    malloc_trim(0);
+    return residentKiB();
+}
+
 bool longTextRun(TForm1 &form, LongTextFigures &f)
 {
     StringGrid &grid = *form.StringGrid1;
     form.N8Click();
     settle();
-    f.before = residentKiB();
+    f.before = heldKiB();
     grid.setCurrentCell(3, 3);
     grid.setFocus();
     grid.setCell(3, 3, QString(LongText, QChar(u'a')));
@@ -86,11 +97,11 @@ bool longTextRun(TForm1 &form, LongTextFigures &f)
     settle();
     if (grid.isEditing() || grid.cell(3, 3).size() != LongText + LongTextKeys)
         return false;
-    f.afterKeys = residentKiB();
+    f.afterKeys = heldKiB();
     form.N8Click();
     grid.viewport()->update();
     settle();
-    f.afterClear = residentKiB();
+    f.afterClear = heldKiB();
     return true;
 }
 

@@ -4,8 +4,8 @@
 // be the model's, past the dense part of the store too.
 //
 // Input: a soup in columns and rows 0..23 (a count, then column, row and text of each cell), then
-// commands until the input ends, each a command byte and its arguments: two bounds and two indexes
-// (see bound() and index()).
+// commands until the input ends, each a command byte and its arguments: two bounds, a byte that
+// picks near or far indexes, and two indexes (see bound(), index() and moveTarget()).
 
 #include "fuzzinput.h"
 
@@ -45,24 +45,26 @@ std::int8_t bound(fuzz::Reader &in)
 // the lines they cross) least.
 int command(fuzz::Reader &in)
 {
-    static constexpr int Upper[] = {32, 64, 96, 160, 176, 200, 240, 248, 256};
+    static constexpr int Upper[] = {32, 64, 96, 160, 176, 200, 246, 251, 256};
     const int b = in.u8();
     return int(std::upper_bound(std::begin(Upper), std::end(Upper), b) - std::begin(Upper));
 }
 
-// A cell or line index: mostly near the soup, now and then about the end of the store's dense
-// part (the near and the far lines of a move are both drawn there, so a move crosses few lines:
-// the store's cost of a move grows with them).
-int index(fuzz::Reader &in, bool far)
+// A cell or line index from one byte: mostly near the soup, now and then about the end of the
+// store's dense part.
+int index(std::uint8_t b, bool far)
 {
-    const int b = in.u8();
     return far ? DenseSize - 8 + b % (Span - DenseSize + 8) : b % 24;
 }
 
-// The model and the comparison are left out of the coverage the fuzzer follows: it is the
-// engine's paths that count, and tracing every comparison of the model's loops would cost most
-// of the time of a run.
-#define LIFE_NO_COVERAGE __attribute__((no_sanitize("coverage")))
+// Where a move from line `from` goes: mostly at most four lines away, one move in eight
+// anywhere in the same part (near the soup, or about the end of the dense part). The store's
+// cost of a move grows with the lines it crosses, and a long move takes no path a short one
+// does not.
+int moveTarget(std::uint8_t b, int from, bool far)
+{
+    return b < 224 ? std::clamp(from + b % 9 - 4, 0, Span - 1) : index(b, far);
+}
 
 // The board as the rules read it: each cell's text, as its code where it is one.
 struct Model
@@ -80,9 +82,13 @@ struct Model
     // Where a text that is no code was ever written, followed through the moves: the only cells
     // where the store may hold such a text, right or wrong.
     std::array<std::array<bool, Span>, Span> texted{};
-    int extent = 0; // every written or moved cell lies in columns and rows 0..extent-1
+    std::array<int, Span> textedInColumn{}; // how many cells of each column are texted
+    // Every written or moved cell lies in columns 0..cols-1 and rows 0..rows-1: outside, every
+    // code is Other and every text empty, and the loops over the model stop there.
+    int cols = 0;
+    int rows = 0;
 
-    LIFE_NO_COVERAGE static Code codeOf(const QString &t)
+    static Code codeOf(const QString &t)
     {
         if (t == u"X")
             return Live;
@@ -94,24 +100,32 @@ struct Model
             return Death;
         return Other;
     }
-    LIFE_NO_COVERAGE void set(int c, int r, const QString &t)
+    void set(int c, int r, const QString &t)
     {
         codes[c][r] = codeOf(t);
         others[c][r] = codes[c][r] == Other ? t : QString();
-        texted[c][r] = texted[c][r] || !others[c][r].isEmpty();
-        grow(std::max(c, r) + 1);
+        if (!texted[c][r] && !others[c][r].isEmpty()) {
+            texted[c][r] = true;
+            ++textedInColumn[c];
+        }
+        grow(c + 1, r + 1);
     }
-    LIFE_NO_COVERAGE void setCode(int c, int r, Code code)
+    void setCode(int c, int r, Code code)
     {
         codes[c][r] = code;
-        others[c][r] = QString();
+        if (!others[c][r].isNull())
+            others[c][r] = QString();
     }
-    void grow(int n) { extent = std::min(Span, std::max(extent, n)); }
-    LIFE_NO_COVERAGE quint8 at(int c, int r) const
+    void grow(int c, int r)
+    {
+        cols = std::min(Span, std::max(cols, c));
+        rows = std::min(Span, std::max(rows, r));
+    }
+    quint8 at(int c, int r) const
     {
         return c >= 0 && r >= 0 && c < Span && r < Span ? codes[c][r] : Other;
     }
-    LIFE_NO_COVERAGE int neighbours(int c, int r, bool deathsToo) const
+    int neighbours(int c, int r, bool deathsToo) const
     {
         int n = 0;
         for (int dc = -1; dc <= 1; ++dc)
@@ -123,14 +137,14 @@ struct Model
             }
         return n;
     }
-    LIFE_NO_COVERAGE void births(int lastCol, int lastRow)
+    void births(int lastCol, int lastRow)
     {
         for (int c = 1; c <= lastCol - 1; ++c)
             for (int r = 1; r <= lastRow - 1; ++r)
                 if (codes[c][r] == Empty && neighbours(c, r, false) == 3)
                     setCode(c, r, Birth);
     }
-    LIFE_NO_COVERAGE void deaths(int lastCol, int lastRow)
+    void deaths(int lastCol, int lastRow)
     {
         for (int c = 1; c <= lastCol; ++c)
             for (int r = 1; r <= lastRow; ++r)
@@ -140,7 +154,7 @@ struct Model
                         setCode(c, r, Death);
                 }
     }
-    LIFE_NO_COVERAGE void commit(int lastCol, int lastRow)
+    void commit(int lastCol, int lastRow)
     {
         for (int c = 1; c <= lastCol; ++c)
             for (int r = 1; r <= lastRow; ++r) {
@@ -150,12 +164,13 @@ struct Model
                     setCode(c, r, Empty);
             }
     }
-    LIFE_NO_COVERAGE void clear(int lastCol, int lastRow)
+    void clear(int lastCol, int lastRow)
     {
         for (int c = 1; c <= lastCol; ++c)
             for (int r = 1; r <= lastRow; ++r)
                 setCode(c, r, Empty);
-        grow(std::min(lastCol, lastRow) >= 1 ? std::max(lastCol, lastRow) + 1 : 0);
+        if (lastCol >= 1 && lastRow >= 1)
+            grow(lastCol + 1, lastRow + 1);
     }
     // The line at `from` goes to `to`, the ones between shift one place towards `from`.
     template <class Line> static void move(Line &line, int from, int to)
@@ -165,31 +180,36 @@ struct Model
         else if (from > to)
             std::rotate(line.begin() + to, line.begin() + from, line.begin() + from + 1);
     }
-    LIFE_NO_COVERAGE void moveRow(int from, int to)
+    void moveRow(int from, int to)
     {
-        for (int c = 0; c < Span; ++c) {
+        for (int c = 0; c < cols; ++c) {
             move(codes[c], from, to);
             move(others[c], from, to);
             move(texted[c], from, to);
         }
-        grow(std::max(from, to) + 1);
+        grow(0, std::max(from, to) + 1);
     }
-    LIFE_NO_COVERAGE void moveColumn(int from, int to)
+    void moveColumn(int from, int to)
     {
         move(codes, from, to);
         move(others, from, to);
         move(texted, from, to);
-        grow(std::max(from, to) + 1);
+        move(textedInColumn, from, to);
+        grow(std::max(from, to) + 1, 0);
     }
-    LIFE_NO_COVERAGE void reset()
+    void reset()
     {
-        for (int c = 0; c < extent; ++c)
-            for (int r = 0; r < extent; ++r)
-                if (texted[c][r])
-                    others[c][r] = QString();
-        codes = {};
-        texted = {};
-        extent = 0;
+        for (int c = 0; c < cols; ++c) {
+            if (textedInColumn[c] > 0) {
+                for (int r = 0; r < rows; ++r)
+                    if (texted[c][r])
+                        others[c][r] = QString();
+                std::fill_n(texted[c].begin(), rows, false);
+                textedInColumn[c] = 0;
+            }
+            std::fill_n(codes[c].begin(), rows, Other);
+        }
+        cols = rows = 0;
     }
     QString text(int c, int r) const
     {
@@ -201,49 +221,56 @@ struct Model
 
 Model model;
 CellStore *store = nullptr;
-QByteArray done; // the commands so far, for a failure's message
+// The commands so far, for a failure's message and the trace: written out only when asked for.
+struct Command
+{
+    int op, lastCol, lastRow, a, b;
+};
+std::array<Command, MaxOps> done;
+int doneCount = 0;
+
+QByteArray describeDone()
+{
+    QByteArray out;
+    for (int i = 0; i < doneCount; ++i) {
+        const Command &k = done[static_cast<std::size_t>(i)];
+        out += " " + QByteArray::number(k.op) + "(" + QByteArray::number(k.lastCol) + "," +
+               QByteArray::number(k.lastRow) + "," + QByteArray::number(k.a) + "," +
+               QByteArray::number(k.b) + ")";
+    }
+    return out;
+}
 
 [[noreturn]] void differs(int c, int r)
 {
     fuzz::fail("the store differs from the model",
                "cell (" + QByteArray::number(c) + ", " + QByteArray::number(r) + ") holds \"" +
                    fuzz::escaped(store->text(c, r)) + "\", the model \"" +
-                   fuzz::escaped(model.text(c, r)) + "\" after" + done);
+                   fuzz::escaped(model.text(c, r)) + "\" after" + describeDone());
 }
 
 // The cells of `area` (columns x, rows y, clipped to 0..Span-1): their codes, a dense column's
 // four code words at a time, and the texts of those that ever held a text that is no code.
-LIFE_NO_COVERAGE void compare(QRect area)
+void compare(QRect area)
 {
     area &= QRect(0, 0, Span, Span);
     if (area.isEmpty())
         return;
     const int denseBottom = std::min(area.bottom(), DenseSize - 1);
-    // Rows at or past the extent hold nothing in the model: their bits must be clear.
-    const int modelBottom = std::min(denseBottom, model.extent - 1);
+    // Rows and columns past the model's hold nothing: their bits must be clear.
+    const int modelBottom = std::min(denseBottom, model.rows - 1);
     const RowBits rows = (rowsThrough(denseBottom) & ~rowsThrough(area.top() - 1)) |
                          (area.top() == 0 ? RowBits(1) : RowBits(0));
     CellStore::Column want;
     for (int c = area.left(); c <= area.right(); ++c) {
         if (c < DenseSize && area.top() < DenseSize) {
-            want = CellStore::Column();
-            for (int r = area.top(); c < model.extent && r <= modelBottom; ++r) {
-                const RowBits bit = RowBits(1) << r;
-                switch (model.codes[c][r]) {
-                case Model::Live:
-                    want.live |= bit;
-                    break;
-                case Model::Empty:
-                    want.empty |= bit;
-                    break;
-                case Model::Birth:
-                    want.birth |= bit;
-                    break;
-                case Model::Death:
-                    want.death |= bit;
-                    break;
-                }
-            }
+            RowBits words[5] = {}; // by the model's code, Other's word unused
+            for (int r = area.top(); c < model.cols && r <= modelBottom; ++r)
+                words[model.codes[c][r]] |= RowBits(1) << r;
+            want.live = words[Model::Live];
+            want.empty = words[Model::Empty];
+            want.birth = words[Model::Birth];
+            want.death = words[Model::Death];
             const CellStore::Column &got = store->column(c);
             if ((got.live & rows) != want.live || (got.empty & rows) != want.empty ||
                 (got.birth & rows) != want.birth || (got.death & rows) != want.death) {
@@ -256,8 +283,8 @@ LIFE_NO_COVERAGE void compare(QRect area)
              r <= area.bottom(); ++r)
             if (store->code(c, r) != CellCode(model.codes[c][r]))
                 differs(c, r);
-        if (c < model.extent)
-            for (int r = area.top(); r <= std::min(area.bottom(), model.extent - 1); ++r)
+        if (c < model.cols && model.textedInColumn[c] > 0)
+            for (int r = area.top(); r <= std::min(area.bottom(), model.rows - 1); ++r)
                 if (model.texted[c][r] && store->text(c, r) != model.text(c, r))
                     differs(c, r);
     }
@@ -288,11 +315,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const std::int8_t lastCol = bound(in);
         const std::int8_t lastRow = bound(in);
         const bool far = in.u8() >= 224;
-        const int a = index(in, far);
-        const int b = index(in, far);
-        done += " " + QByteArray::number(op) + "(" + QByteArray::number(lastCol) + "," +
-                QByteArray::number(lastRow) + "," + QByteArray::number(a) + "," +
-                QByteArray::number(b) + ")";
+        const int a = index(in.u8(), far);
+        const std::uint8_t last = in.u8();
+        const int b = op >= 7 ? moveTarget(last, a, far) : index(last, far);
+        done[static_cast<std::size_t>(doneCount++)] = {op, lastCol, lastRow, a, b};
         QRect changed; // the cells the command may change
         switch (op) {
         case 0:
@@ -347,20 +373,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             changed = QRect(std::min(a, b), 0, std::abs(a - b) + 1, Span);
             break;
         }
-        fuzz::trace(done);
+        if (fuzz::tracing())
+            fuzz::trace(describeDone());
         compare(changed);
     }
     // Everything, the cells no command should have changed included: the whole dense part, and
-    // beyond it as far as anything was ever written (each cell there costs the store a lookup).
+    // beyond it one line further than anything was ever written (each cell there costs the store
+    // a lookup).
     compare(QRect(0, 0, DenseSize, DenseSize));
-    const int n = model.extent + 1;
-    if (n > DenseSize) {
-        compare(QRect(DenseSize, 0, n - DenseSize, n));
-        compare(QRect(0, DenseSize, DenseSize, n - DenseSize));
-    }
+    const int cols = model.cols + 1;
+    const int rows = model.rows + 1;
+    if (cols > DenseSize)
+        compare(QRect(DenseSize, 0, cols - DenseSize, rows));
+    if (rows > DenseSize)
+        compare(QRect(0, DenseSize, std::min(cols, DenseSize), rows - DenseSize));
     model.reset();
     delete store;
     store = nullptr;
-    done = QByteArray();
+    doneCount = 0;
     return 0;
 }

@@ -445,5 +445,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                     ".." + QByteArray::number(max));
         checkField(field, min, max);
     }
+    fuzz::memoryReport();
     return 0;
 }

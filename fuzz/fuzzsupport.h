@@ -6,9 +6,131 @@
 #include "fuzzinput.h"
 
 #include <QApplication>
+#include <QHash>
+#include <QPixmapCache>
+#include <QSet>
 #include <QWidget>
 
+#include <malloc.h>
+#include <sanitizer/allocator_interface.h>
+#include <sanitizer/common_interface_defs.h>
+
+#include <algorithm>
+#include <bit>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+// Weak: a build without ASan (-DLIFE_FUZZ_SANITIZERS=undefined) has none of these.
+#pragma weak __sanitizer_get_current_allocated_bytes
+#pragma weak __sanitizer_get_heap_size
+#pragma weak __sanitizer_print_memory_profile
+
+// QtCore's table of hooks that debuggers and profilers use; entry 3 is called in every QObject's
+// constructor, entry 4 in its destructor.
+extern Q_CORE_EXPORT quintptr qtHookData[];
+
 namespace fuzz {
+
+// What a long run keeps, for finding what accumulates: with LIFE_FUZZ_MEMORY=N set, every N
+// inputs memoryReport() prints the resident memory, the heap the sanitizer's allocator has in use
+// and has mapped, the number of live QObjects and the classes with the most of them; with
+// LIFE_FUZZ_MEMORY_PROFILE set too, the live heap by allocation stack.
+class MemoryReport
+{
+    using ObjectHook = void (*)(QObject *);
+
+public:
+    // Never destroyed: Qt's own globals still destroy objects after the static destructors.
+    static MemoryReport &instance()
+    {
+        static auto *report = new MemoryReport;
+        return *report;
+    }
+    void afterInput()
+    {
+        if (m_every <= 0 || ++m_inputs % m_every != 0)
+            return;
+        QHash<QByteArray, int> byClass;
+        for (QObject *object : std::as_const(m_objects))
+            ++byClass[object->metaObject()->className()];
+        std::vector<std::pair<int, QByteArray>> top;
+        for (auto it = byClass.cbegin(); it != byClass.cend(); ++it)
+            top.emplace_back(it.value(), it.key());
+        std::sort(top.rbegin(), top.rend());
+        top.resize(std::min<std::size_t>(top.size(), 6));
+        QByteArray classes;
+        for (const auto &[count, name] : top)
+            classes += " " + name + "=" + QByteArray::number(count);
+        std::size_t inUse = 0;
+        std::size_t mapped = 0;
+        if (__sanitizer_get_heap_size != nullptr) {
+            inUse = __sanitizer_get_current_allocated_bytes();
+            mapped = __sanitizer_get_heap_size();
+        } else {
+            const struct mallinfo2 info = mallinfo2();
+            inUse = info.uordblks + info.hblkhd;
+            mapped = info.arena + info.hblkhd;
+        }
+        std::fprintf(stderr,
+                     "memory: inputs %lld rss %lld KiB heap in use %zu KiB mapped %zu KiB QObjects "
+                     "%lld:%s\n",
+                     m_inputs, residentKiB(), inUse / 1024, mapped / 1024,
+                     static_cast<long long>(m_objects.size()), classes.constData());
+        // The live heap by allocation stack, largest first: as deep as malloc_context_size.
+        if (__sanitizer_print_memory_profile != nullptr &&
+            qEnvironmentVariableIsSet("LIFE_FUZZ_MEMORY_PROFILE"))
+            __sanitizer_print_memory_profile(90, 40);
+    }
+
+private:
+    MemoryReport() : m_every(qEnvironmentVariableIntValue("LIFE_FUZZ_MEMORY"))
+    {
+        if (m_every <= 0)
+            return;
+        // Hooks of version 1 or later have the object entries; anything older is left alone.
+        if (qtHookData[0] < 1)
+            return;
+        s_previousAdd = std::bit_cast<ObjectHook>(qtHookData[3]);
+        s_previousRemove = std::bit_cast<ObjectHook>(qtHookData[4]);
+        qtHookData[3] = std::bit_cast<quintptr>(&added);
+        qtHookData[4] = std::bit_cast<quintptr>(&removed);
+    }
+    static void added(QObject *object)
+    {
+        instance().m_objects.insert(object);
+        if (s_previousAdd)
+            s_previousAdd(object);
+    }
+    static void removed(QObject *object)
+    {
+        instance().m_objects.remove(object);
+        if (s_previousRemove)
+            s_previousRemove(object);
+    }
+    static long long residentKiB()
+    {
+        std::ifstream statm("/proc/self/statm");
+        long long pages = 0;
+        long long resident = 0;
+        statm >> pages >> resident;
+        return resident * (sysconf(_SC_PAGESIZE) / 1024);
+    }
+
+    int m_every;
+    long long m_inputs = 0;
+    QSet<QObject *> m_objects;
+    static inline ObjectHook s_previousAdd = nullptr;
+    static inline ObjectHook s_previousRemove = nullptr;
+};
+
+// Called at the end of every input; prints only with LIFE_FUZZ_MEMORY set.
+inline void memoryReport()
+{
+    MemoryReport::instance().afterInput();
+}
 
 inline void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
@@ -25,12 +147,19 @@ inline void quietMessages(QtMsgType type, const QMessageLogContext &, const QStr
 // reachable, so the leak check does not count it, and no static destructor races Qt's own.
 inline QApplication *startApplication()
 {
+    MemoryReport::instance(); // before the first QObject, to count them all
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(quietMessages);
     static int argc = 1;
     static char name[] = "life-fuzz";
     static char *argv[] = {name, nullptr};
-    return new QApplication(argc, argv);
+    auto *app = new QApplication(argc, argv);
+    // The style keeps what it draws (buttons, scroll bars, arrows) in Qt's pixmap cache, one
+    // entry per size: the inputs' window and font sizes fill all of its 10 MiB within a few
+    // thousand inputs, and the allocator's size classes hold that peak for good. A small cache
+    // still serves every input (hits and evictions alike) and keeps a long run level.
+    QPixmapCache::setCacheLimit(1024);
+    return app;
 }
 
 // Shows window and makes it the active window, which keyboard focus needs.
