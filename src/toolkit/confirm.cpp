@@ -16,7 +16,6 @@
 #include <memory>
 
 #ifdef LIFE_HAVE_XCB
-#include <QGuiApplication>
 #include <xcb/xcb.h>
 #include <xcb/xproto.h>
 #endif
