@@ -16,6 +16,7 @@
 #include <sanitizer/common_interface_defs.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <fstream>
 #include <string>
@@ -27,6 +28,9 @@
 #pragma weak __sanitizer_get_current_allocated_bytes
 #pragma weak __sanitizer_get_heap_size
 #pragma weak __sanitizer_print_memory_profile
+#pragma weak __sanitizer_purge_allocator
+#pragma weak __sanitizer_install_malloc_and_free_hooks
+#pragma weak __sanitizer_get_allocated_size
 
 // QtCore's table of hooks that debuggers and profilers use; entry 3 is called in every QObject's
 // constructor, entry 4 in its destructor.
@@ -36,8 +40,9 @@ namespace fuzz {
 
 // What a long run keeps, for finding what accumulates: with LIFE_FUZZ_MEMORY=N set, every N
 // inputs memoryReport() prints the resident memory, the heap the sanitizer's allocator has in use
-// and has mapped, the number of live QObjects and the classes with the most of them; with
-// LIFE_FUZZ_MEMORY_PROFILE set too, the live heap by allocation stack.
+// and has mapped, the most and the mean that one input freed (what the quarantine has to hold for
+// a late use inside an input to be caught), the number of live QObjects and the classes with the
+// most of them; with LIFE_FUZZ_MEMORY_PROFILE set too, the live heap by allocation stack.
 class MemoryReport
 {
     using ObjectHook = void (*)(QObject *);
@@ -51,7 +56,12 @@ public:
     }
     void afterInput()
     {
-        if (m_every <= 0 || ++m_inputs % m_every != 0)
+        if (m_every <= 0)
+            return;
+        const std::size_t freed = s_freed.exchange(0, std::memory_order_relaxed);
+        m_mostFreed = std::max(m_mostFreed, freed);
+        m_allFreed += freed;
+        if (++m_inputs % m_every != 0)
             return;
         QHash<QByteArray, int> byClass;
         for (QObject *object : std::as_const(m_objects))
@@ -75,9 +85,10 @@ public:
             mapped = info.arena + info.hblkhd;
         }
         std::fprintf(stderr,
-                     "memory: inputs %lld rss %lld KiB heap in use %zu KiB mapped %zu KiB QObjects "
-                     "%lld:%s\n",
-                     m_inputs, residentKiB(), inUse / 1024, mapped / 1024,
+                     "memory: inputs %lld rss %lld KiB heap in use %zu KiB mapped %zu KiB freed by "
+                     "an input at most %zu KiB, %zu KiB on average QObjects %lld:%s\n",
+                     m_inputs, residentKiB(), inUse / 1024, mapped / 1024, m_mostFreed / 1024,
+                     m_allFreed / static_cast<std::size_t>(m_inputs) / 1024,
                      static_cast<long long>(m_objects.size()), classes.constData());
         // The live heap by allocation stack, largest first: as deep as malloc_context_size.
         if (__sanitizer_print_memory_profile != nullptr &&
@@ -90,6 +101,8 @@ private:
     {
         if (m_every <= 0)
             return;
+        if (__sanitizer_install_malloc_and_free_hooks != nullptr)
+            __sanitizer_install_malloc_and_free_hooks(&allocating, &freeing);
         // Hooks of version 1 or later have the object entries; anything older is left alone.
         if (qtHookData[0] < 1)
             return;
@@ -110,6 +123,13 @@ private:
         if (s_previousRemove)
             s_previousRemove(object);
     }
+    // Called by the sanitizer's allocator after each allocation and before each free, on any
+    // thread; it takes both or neither.
+    static void allocating(const volatile void *, std::size_t) {}
+    static void freeing(const volatile void *block)
+    {
+        s_freed.fetch_add(__sanitizer_get_allocated_size(block), std::memory_order_relaxed);
+    }
     static long long residentKiB()
     {
         std::ifstream statm("/proc/self/statm");
@@ -122,6 +142,9 @@ private:
     int m_every;
     long long m_inputs = 0;
     QSet<QObject *> m_objects;
+    std::size_t m_mostFreed = 0;
+    std::size_t m_allFreed = 0;
+    static inline std::atomic<std::size_t> s_freed = 0;
     static inline ObjectHook s_previousAdd = nullptr;
     static inline ObjectHook s_previousRemove = nullptr;
 };
@@ -130,6 +153,32 @@ private:
 inline void memoryReport()
 {
     MemoryReport::instance().afterInput();
+}
+
+// ASan's allocator keeps every page it has mapped for a size class, free or not, so each class
+// holds the most it ever held at once, live and quarantined; inputs of new window and font sizes
+// keep raising those peaks, and a long run's resident memory creeps up with them. Every
+// LIFE_FUZZ_PURGE inputs (64 unless given; 0 never) the harness empties the quarantine and gives
+// the free pages back: between inputs, so a use after free inside an input, or in the inputs
+// that follow until the next purge, is still caught.
+inline void releaseMemory()
+{
+    static const int every = [] {
+        bool ok = false;
+        const int value = qEnvironmentVariableIntValue("LIFE_FUZZ_PURGE", &ok);
+        return ok ? value : 64;
+    }();
+    static long long inputs = 0;
+    if (__sanitizer_purge_allocator == nullptr || every <= 0 || ++inputs % every != 0)
+        return;
+    __sanitizer_purge_allocator();
+}
+
+// The end of every input of a widget harness.
+inline void endInput()
+{
+    releaseMemory();
+    memoryReport();
 }
 
 inline void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
