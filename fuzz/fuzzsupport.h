@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QPixmapCache>
 #include <QSet>
+#include <QThreadPool>
 #include <QWidget>
 
 #include <malloc.h>
@@ -208,6 +209,12 @@ inline QApplication *startApplication()
     // thousand inputs, and the allocator's size classes hold that peak for good. A small cache
     // still serves every input (hits and evictions alike) and keeps a long run level.
     QPixmapCache::setCacheLimit(1024);
+    // Qt converts large images in slices on its global thread pool, one thread per core. Each of
+    // those threads keeps its own sanitizer caches of free and freed memory, filled class by class
+    // as the inputs' sizes come round and never emptied while the thread lives (a purge empties
+    // only the calling thread's): 14 threads kept 25 MiB more after 3,000 inputs. Allowed one
+    // thread, Qt does that work on the thread that asks for it, as on a single core.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
     return app;
 }
 
