@@ -156,18 +156,21 @@ inline void memoryReport()
     MemoryReport::instance().afterInput();
 }
 
-// ASan's allocator keeps every page it has mapped for a size class, free or not, so each class
-// holds the most it ever held at once, live and quarantined; inputs of new window and font sizes
-// keep raising those peaks, and a long run's resident memory creeps up with them. Every
-// LIFE_FUZZ_PURGE inputs (64 unless given; 0 never) the harness empties the quarantine and gives
-// the free pages back: between inputs, so a use after free inside an input, or in the inputs
-// that follow until the next purge, is still caught.
+// ASan's allocator keeps every page it has mapped for a size class, free or not, and gives free
+// pages back only now and then (every 5 s at most) and only where no chunk on them is in use or
+// quarantined; the quarantine holds the frees of the last ten inputs or so, in a mix of classes
+// that moves with the inputs' window and font sizes, so each class keeps rising to new peaks. After
+// every input (LIFE_FUZZ_PURGE=N: every N inputs, 0 never) the harness empties the quarantine and
+// gives the free pages back. A use after free inside an input is still caught (the quarantine
+// holds all that an input frees); memory freed in an earlier input stays poisoned, so a late use
+// of it is caught until the allocator hands it out again. Such a use would not replay from the
+// saved input alone in any case.
 inline void releaseMemory()
 {
     static const int every = [] {
         bool ok = false;
         const int value = qEnvironmentVariableIntValue("LIFE_FUZZ_PURGE", &ok);
-        return ok ? value : 64;
+        return ok ? value : 1;
     }();
     static long long inputs = 0;
     if (__sanitizer_purge_allocator == nullptr || every <= 0 || ++inputs % every != 0)
