@@ -157,8 +157,8 @@ asan-test:
 # ASan holds freed memory back in its quarantine, 256 MiB by default, to catch late uses; the
 # widget harnesses free a window's worth of objects per input, so a long run's resident memory
 # climbs by that much and more (redzones, size classes). 16 MiB still covers what an input frees
-# (fuzz_stringgrid: 10.7 MiB at most). Every 64 inputs the widget harnesses empty the quarantine
-# and give the free pages back (fuzz/fuzzsupport.h), between two inputs.
+# (fuzz_stringgrid: 10.7 MiB at most). After every input the widget harnesses empty the
+# quarantine and give the free pages back (fuzz/fuzzsupport.h).
 # ASan also keeps the call stack of every allocation and free, each distinct one for good; Qt is
 # built without frame pointers, so past the first frame in Qt a stack is whatever the registers
 # held, nearly every one distinct, and that store grew by 34 MiB a minute (fuzz_spinedit). Two frames (the
