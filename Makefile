@@ -55,39 +55,95 @@ bench:
 	./$(BUILD_DIR)/bench/startup_bench
 	./$(BUILD_DIR)/bench/editor_bench
 
-# Long run, not part of `make test`: the differential test with 100,000 random sequences, the
-# check against Golly with 5,000 soups, the soak benchmark (fails when the resident memory grows
-# by 1 MiB or more), then the fuzz harnesses of the pattern reader and of the board engine for
-# PATTERN_RUNS and ENGINE_RUNS executions.
-PATTERN_RUNS ?= 2000000
-ENGINE_RUNS  ?= 2000000
+# Long run, not part of `make test`: the differential test with 100,000 random sequences, the line
+# editor against QLineEdit with 100,000 sequences under each keyboard scheme, the check against
+# Golly with 5,000 soups, the soak benchmark (fails when the resident memory grows by 1 MiB or
+# more), and the fuzz harnesses of the pattern reader and of the board engine for PATTERN_RUNS and
+# ENGINE_RUNS executions. The parts are independent processes and run side by side, JOBS at a
+# time; each long comparison is split into SHARDS runs of consecutive seeds, which together run
+# the very sequences of one long run (sequence i has seed first + i). Every part prints its time
+# and result; `make soak` fails when any part fails, and prints the whole run's time.
+DIFF_SEQUENCES   ?= 100000
+EDITOR_SEQUENCES ?= 100000
+GOLLY_SOUPS      ?= 5000
+PATTERN_RUNS     ?= 2000000
+ENGINE_RUNS      ?= 2000000
+SHARDS           ?= 4
+SHARD_NUMBERS    := $(shell seq 1 $(SHARDS))
+# The slowest parts first, so that the short ones fill the gaps at the end.
+SOAK_PARTS := $(addprefix soak-editor-x11-,$(SHARD_NUMBERS)) \
+	$(addprefix soak-editor-windows-,$(SHARD_NUMBERS)) $(addprefix soak-differential-,$(SHARD_NUMBERS)) \
+	soak-fuzz-engine soak-fuzz-pattern soak-golly soak-memory
+
+# $(call soak_part,name,command): runs the command, then prints the part's time and result and
+# passes its exit status on.
+soak_part = start=$$(date +%s); runtime=$$(mktemp -d); ( $(2) ); status=$$?; rm -rf $$runtime; \
+	echo "$(1): $$(( $$(date +%s) - start )) s, $$(test $$status = 0 && echo passed || echo FAILED)"; \
+	exit $$status
+# $(call shard,total,first seed,shard number,multiple): sets count and first to this shard's
+# share of the total sequences, in shares rounded up to the multiple.
+shard = size=$$(( ( ($(1) + $(SHARDS) - 1) / $(SHARDS) + $(4) - 1) / $(4) * $(4) )); \
+	first=$$(( $(2) + ($(3) - 1) * size )); count=$$(( $(1) - ($(3) - 1) * size )); \
+	if [ $$count -gt $$size ]; then count=$$size; fi; if [ $$count -lt 0 ]; then count=0; fi
+SOAK_TEST_ENV = XDG_RUNTIME_DIR=$$runtime QTEST_FUNCTION_TIMEOUT=86400000
+
+.PHONY: soak-deps soak-build soak-build-fuzz soak-parts $(SOAK_PARTS)
+
 soak:
-	$(DEPS) run test bench
+	@start=$$(date +%s); $(MAKE) --no-print-directory -k -j $(JOBS) --output-sync=target soak-parts; \
+	status=$$?; echo "soak: $$(( $$(date +%s) - start )) s in all, \
+	$$(test $$status = 0 && echo every part passed || echo a part FAILED)"; exit $$status
+
+soak-parts: $(SOAK_PARTS)
+
+soak-deps:
+	$(DEPS) run test bench fuzz
+
+soak-build: soak-deps
 	$(CONFIGURE) -DBUILD_TESTING=ON -DLIFE_BUILD_BENCH=ON
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target tst_differential tst_lineeditor_vs_qt tst_golly life_soak
-	cd $(BUILD_DIR)/tests && runtime=$$(mktemp -d) && \
-		QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$$runtime QTEST_FUNCTION_TIMEOUT=86400000 \
-		LIFE_DIFF_SEQUENCES=100000 ./tst_differential; status=$$?; rm -rf $$runtime; exit $$status
-	cd $(BUILD_DIR)/tests && runtime=$$(mktemp -d) && \
-		QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$$runtime QTEST_FUNCTION_TIMEOUT=86400000 \
-		LIFE_GOLLY_SOUPS=5000 LIFE_GOLLY_SEED=1000 ./tst_golly; status=$$?; rm -rf $$runtime; \
-		exit $$status
-	cd $(BUILD_DIR)/tests && runtime=$$(mktemp -d) && \
-		QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$$runtime QTEST_FUNCTION_TIMEOUT=86400000 \
-		LIFE_EDITOR_SEQUENCES=100000 ./tst_lineeditor_vs_qt && \
-		XDG_RUNTIME_DIR=$$runtime QTEST_FUNCTION_TIMEOUT=86400000 LIFE_EDITOR_SCHEME=x11 \
-		LIFE_EDITOR_SEQUENCES=100000 ./tst_lineeditor_vs_qt; status=$$?; rm -rf $$runtime; exit $$status
-	QT_QPA_PLATFORM=offscreen ./$(BUILD_DIR)/bench/life_soak
-	$(DEPS) fuzz
+
+soak-build-fuzz: soak-deps
 	cmake -S . -B $(FUZZ_DIR) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DLIFE_FUZZ=ON -DLIFE_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_pattern fuzz_engine
 	mkdir -p $(FUZZ_DIR)/fuzz/work-corpus/fuzz_pattern $(FUZZ_DIR)/fuzz/work-corpus/fuzz_engine
-	ASAN_OPTIONS=$(FUZZ_ASAN) ./$(FUZZ_DIR)/fuzz/fuzz_pattern -runs=$(PATTERN_RUNS) -timeout=10 \
+
+# The differential test reuses one window between sequences and starts a new one every 8th, by
+# the sequence's place in the run: shares of a multiple of 8 keep that pattern.
+$(addprefix soak-differential-,$(SHARD_NUMBERS)): soak-differential-%: soak-build
+	@$(call shard,$(DIFF_SEQUENCES),20250101,$*,8); $(call soak_part,$@ (seeds $$first + $$count),\
+		cd $(BUILD_DIR)/tests && QT_QPA_PLATFORM=offscreen $(SOAK_TEST_ENV) \
+		LIFE_DIFF_SEED=$$first LIFE_DIFF_SEQUENCES=$$count ./tst_differential)
+
+$(addprefix soak-editor-windows-,$(SHARD_NUMBERS)): soak-editor-windows-%: soak-build
+	@$(call shard,$(EDITOR_SEQUENCES),1,$*,1); $(call soak_part,$@ (seeds $$first + $$count),\
+		cd $(BUILD_DIR)/tests && QT_QPA_PLATFORM=offscreen $(SOAK_TEST_ENV) \
+		LIFE_EDITOR_SEED=$$first LIFE_EDITOR_SEQUENCES=$$count ./tst_lineeditor_vs_qt)
+
+# Each run starts its own X server.
+$(addprefix soak-editor-x11-,$(SHARD_NUMBERS)): soak-editor-x11-%: soak-build
+	@$(call shard,$(EDITOR_SEQUENCES),1,$*,1); $(call soak_part,$@ (seeds $$first + $$count),\
+		cd $(BUILD_DIR)/tests && $(SOAK_TEST_ENV) LIFE_EDITOR_SCHEME=x11 \
+		LIFE_EDITOR_SEED=$$first LIFE_EDITOR_SEQUENCES=$$count ./tst_lineeditor_vs_qt)
+
+soak-golly: soak-build
+	@$(call soak_part,$@ ($(GOLLY_SOUPS) soups),cd $(BUILD_DIR)/tests && QT_QPA_PLATFORM=offscreen \
+		$(SOAK_TEST_ENV) LIFE_GOLLY_SOUPS=$(GOLLY_SOUPS) LIFE_GOLLY_SEED=1000 ./tst_golly)
+
+soak-memory: soak-build
+	@$(call soak_part,$@,cd $(BUILD_DIR)/bench && QT_QPA_PLATFORM=offscreen ./life_soak)
+
+soak-fuzz-pattern: soak-build-fuzz
+	@$(call soak_part,$@ ($(PATTERN_RUNS) runs),ASAN_OPTIONS=$(FUZZ_ASAN) \
+		./$(FUZZ_DIR)/fuzz/fuzz_pattern -runs=$(PATTERN_RUNS) -timeout=10 \
 		-artifact_prefix=$(FUZZ_DIR)/fuzz/fuzz_pattern- $(FUZZ_DIR)/fuzz/work-corpus/fuzz_pattern \
-		fuzz/regressions/fuzz_pattern fuzz/corpus/fuzz_pattern
-	ASAN_OPTIONS=$(FUZZ_ASAN) ./$(FUZZ_DIR)/fuzz/fuzz_engine -runs=$(ENGINE_RUNS) -timeout=10 \
+		fuzz/regressions/fuzz_pattern fuzz/corpus/fuzz_pattern)
+
+soak-fuzz-engine: soak-build-fuzz
+	@$(call soak_part,$@ ($(ENGINE_RUNS) runs),ASAN_OPTIONS=$(FUZZ_ASAN) \
+		./$(FUZZ_DIR)/fuzz/fuzz_engine -runs=$(ENGINE_RUNS) -timeout=10 \
 		-artifact_prefix=$(FUZZ_DIR)/fuzz/fuzz_engine- $(FUZZ_DIR)/fuzz/work-corpus/fuzz_engine \
-		fuzz/regressions/fuzz_engine fuzz/corpus/fuzz_engine
+		fuzz/regressions/fuzz_engine fuzz/corpus/fuzz_engine)
 
 asan-test:
 	$(DEPS) run test
@@ -100,7 +156,9 @@ asan-test:
 #
 # ASan holds freed memory back in its quarantine, 256 MiB by default, to catch late uses; the
 # widget harnesses free a window's worth of objects per input, so a long run's resident memory
-# climbs by that much and more (redzones, size classes). 16 MiB still covers what an input frees.
+# climbs by that much and more (redzones, size classes). 16 MiB still covers what an input frees
+# (fuzz_stringgrid: 10.7 MiB at most). After every input the widget harnesses empty the
+# quarantine and give the free pages back (fuzz/fuzzsupport.h).
 # ASan also keeps the call stack of every allocation and free, each distinct one for good; Qt is
 # built without frame pointers, so past the first frame in Qt a stack is whatever the registers
 # held, nearly every one distinct, and that store grew by 34 MiB a minute (fuzz_spinedit). Two frames (the

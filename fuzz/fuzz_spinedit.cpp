@@ -445,6 +445,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                     ".." + QByteArray::number(max));
         checkField(field, min, max);
     }
-    fuzz::memoryReport();
+    fuzz::endInput();
     return 0;
 }

@@ -807,6 +807,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     harness->op = "the final repaint";
     QApplication::processEvents();
     harness->check(true);
-    fuzz::memoryReport();
+    fuzz::endInput();
     return 0;
 }

@@ -84,6 +84,16 @@ void TestLineEditor::keysAsInALineEdit_data()
     QTest::newRow("left and right")
         << words << 5 << QList<Key>{{Qt::Key_Left}, {Qt::Key_Left}, {Qt::Key_Right}};
     QTest::newRow("left at the start stays") << words << 0 << QList<Key>{{Qt::Key_Left}};
+    // Typed between the halves of a pair, which splits the text's first strong character: the
+    // paragraph's direction, which the arrows follow, comes from what the text now holds.
+    const QString flags = QStringLiteral("\U0001F1EB\U0001F1F7\U0001F600");
+    QTest::newRow("a flag typed inside the first flag, then right")
+        << flags << 1
+        << QList<Key>{{Qt::Key_unknown, {}, QStringLiteral("\U0001F1EB\U0001F1F7")},
+                      {Qt::Key_Right}};
+    QTest::newRow("a Hebrew letter typed inside the first flag, then right")
+        << flags << 1
+        << QList<Key>{{Qt::Key_unknown, {}, QStringLiteral("\u05D0")}, {Qt::Key_Right}};
     QTest::newRow("shift+home selects to the start")
         << words << 8 << QList<Key>{{Qt::Key_Home, shift}};
     QTest::newRow("shift+end then typing replaces")

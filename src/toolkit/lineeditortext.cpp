@@ -210,7 +210,12 @@ void LineEditor::rescanDirection()
 
 void LineEditor::updateDirection(int position, const QString &removed, const QString &inserted)
 {
-    if (m_hasIsolates || hasIsolate(removed) || hasIsolate(inserted)) {
+    // A change between the halves of a surrogate pair splits or joins characters around it, the
+    // first strong one among them perhaps: only a new scan tells.
+    const qsizetype end = position + inserted.size();
+    const bool pairsChange = (position > 0 && m_text.at(position - 1).isHighSurrogate()) ||
+                             (end < m_text.size() && m_text.at(end).isLowSurrogate());
+    if (pairsChange || m_hasIsolates || hasIsolate(removed) || hasIsolate(inserted)) {
         rescanDirection();
         return;
     }
