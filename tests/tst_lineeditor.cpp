@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
@@ -63,6 +64,8 @@ class TestLineEditor : public QObject
 private slots:
     void keysAsInALineEdit_data();
     void keysAsInALineEdit();
+    void stepsPastAPreeditLeftBehind_data();
+    void stepsPastAPreeditLeftBehind();
     void contextMenuAsInALineEdit();
     void longTextKeepsTheCaretInView();
     void hiddenEditorScrollsWhenShown_data();
@@ -169,6 +172,15 @@ void TestLineEditor::keysAsInALineEdit_data()
         << QStringLiteral("שלום") << 2 << QList<Key>{{Qt::Key_Right}};
     QTest::newRow("ctrl+right in a right-to-left text goes back a word")
         << QStringLiteral("של ום") << 5 << QList<Key>{{Qt::Key_Right, ctrl}};
+    QTest::newRow("redo after a move puts the caret past the first character typed")
+        << words << 5
+        << QList<Key>{{Qt::Key_X, {}, "x"},
+                      {Qt::Key_Left},
+                      {Qt::Key_Left},
+                      {Qt::Key_Y, {}, "y"},
+                      {Qt::Key_Z, ctrl, "\x1a"},
+                      {Qt::Key_Z, ctrl, "\x1a"},
+                      {Qt::Key_Z, ctrlShift, "\x1a"}};
     QTest::newRow("control keys type nothing")
         << words << 5 << QList<Key>{{Qt::Key_Q, ctrl, "\x11"}, {Qt::Key_Tab, {}, "\t"}};
 }
@@ -191,6 +203,43 @@ void TestLineEditor::keysAsInALineEdit()
     editor.setCursorPosition(caret);
     press(&editor, keys);
     const State actual = stateOf(&editor);
+    QVERIFY2(
+        actual == expected,
+        qPrintable(QStringLiteral("%1, a line edit %2").arg(describe(actual), describe(expected))));
+}
+
+void TestLineEditor::stepsPastAPreeditLeftBehind_data()
+{
+    QTest::addColumn<QList<Key>>("keys");
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    QTest::newRow("ctrl+left") << QList<Key>{{Qt::Key_Left, ctrl}, {Qt::Key_Left, ctrl}};
+    QTest::newRow("ctrl+right") << QList<Key>{{Qt::Key_Right, ctrl}, {Qt::Key_Right, ctrl}};
+    QTest::newRow("ctrl+shift+left") << QList<Key>{{Qt::Key_Left, ctrl | Qt::ShiftModifier}};
+}
+
+// A paste while an input method composes takes the caret far from where the preedit string was
+// begun; a line edit keeps showing it there and steps through the text as shown.
+void TestLineEditor::stepsPastAPreeditLeftBehind()
+{
+    QFETCH(QList<Key>, keys);
+    const QString text = QStringLiteral("alpha beta, gamma ").repeated(8);
+    const QString clip = QStringLiteral("one two three four five six seven ").repeated(3);
+    const auto run = [&](auto *edit) {
+        edit->show();
+        edit->setFocus();
+        edit->setText(text);
+        edit->setCursorPosition(3);
+        QInputMethodEvent preedit(QStringLiteral("\u00F1e"), {});
+        QApplication::sendEvent(edit, &preedit);
+        QGuiApplication::clipboard()->setText(clip);
+        press(edit, {{Qt::Key_V, Qt::ControlModifier, "\x16"}});
+        press(edit, keys);
+        return stateOf(edit);
+    };
+    QLineEdit reference;
+    const State expected = run(&reference);
+    LineEditor editor;
+    const State actual = run(&editor);
     QVERIFY2(
         actual == expected,
         qPrintable(QStringLiteral("%1, a line edit %2").arg(describe(actual), describe(expected))));

@@ -61,8 +61,11 @@ void LineEditor::addCommands(CommandType type, int position, const QString &char
                              int selectionFrom, int selectionTo)
 {
     m_history.resize(m_undoState);
+    // A line edit records the caret of a separator as it stands once the first command is
+    // made, past the first character when that command types it; redo puts the caret there.
     if (m_separator && m_undoState > 0 && m_history.back().type != Separator)
-        m_history.push_back({Separator, cursor, {}, selectionFrom, selectionTo});
+        m_history.push_back(
+            {Separator, type == Insert ? cursor + 1 : cursor, {}, selectionFrom, selectionTo});
     m_separator = false;
     Command *last = m_history.empty() ? nullptr : &m_history.back();
     const int step = stepOf(type);
@@ -226,24 +229,38 @@ int LineEditor::boundary(int position, bool forward, QTextLayout::CursorMode mod
     const int size = clampedSize(m_text);
     if (forward ? position >= size : position <= 0)
         return forward ? size : 0;
-    for (qint64 context = CharacterContext;; context *= 4) {
-        const int from = int(std::max<qint64>(0, position - context));
-        int to = int(std::min<qint64>(size, position + context));
-        QString piece = m_text.mid(from, to - from);
-        // As in a line edit, a preedit string at the caret is stepped over as shown, and the
-        // step taken as a step in the text.
-        if (!m_preedit.isEmpty() && preeditAt() >= from && preeditAt() <= to) {
-            piece.insert(preeditAt() - from, m_preedit);
-            to += int(m_preedit.size());
+    // As in a line edit, the steps are taken in the text as shown, with a preedit string where
+    // it was begun (wherever the caret has gone since), and a step's end there is taken as a
+    // place in the text.
+    const qint64 at = m_preedit.isEmpty() ? -1 : preeditAt();
+    const qint64 shownSize = size + (at < 0 ? 0 : m_preedit.size());
+    const auto shownPiece = [&](qint64 from, qint64 to) {
+        if (at < 0 || to <= at)
+            return m_text.mid(from, to - from);
+        const qint64 afterPreedit = at + m_preedit.size();
+        QString piece;
+        if (from < at)
+            piece += QStringView(m_text).mid(from, at - from);
+        piece += QStringView(m_preedit).mid(std::max<qint64>(0, from - at),
+                                            std::min(to, afterPreedit) - std::max(from, at));
+        if (to > afterPreedit) {
+            const qint64 textFrom = std::max(from, afterPreedit) - m_preedit.size();
+            piece += QStringView(m_text).mid(textFrom, to - m_preedit.size() - textFrom);
         }
+        return piece;
+    };
+    for (qint64 context = CharacterContext;; context *= 4) {
+        const qint64 from = std::max<qint64>(0, position - context);
+        const qint64 to = std::min<qint64>(shownSize, position + context);
+        QString piece = shownPiece(from, to);
         makeShowable(piece);
         QTextLayout layout(piece);
-        const int at = forward ? layout.nextCursorPosition(position - from, mode)
-                               : layout.previousCursorPosition(position - from, mode);
-        const int result = from + at;
-        const bool cut = forward ? (result >= to && to < size) : (result <= from && from > 0);
-        if (!cut || (from == 0 && to >= size))
-            return std::clamp(result, 0, size);
+        const int step = forward ? layout.nextCursorPosition(int(position - from), mode)
+                                 : layout.previousCursorPosition(int(position - from), mode);
+        const qint64 result = from + step;
+        const bool cut = forward ? (result >= to && to < shownSize) : (result <= from && from > 0);
+        if (!cut || (from == 0 && to >= shownSize))
+            return int(std::clamp<qint64>(result, 0, size));
     }
 }
 
