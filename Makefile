@@ -61,10 +61,11 @@ bench:
 # more), the fuzz harnesses of the pattern reader and of the board engine for PATTERN_RUNS and
 # ENGINE_RUNS executions, and the memory check of each widget harness (FUZZ_MEMORY_SECONDS over a
 # fixed pool of inputs, without libFuzzer; fails when its resident memory still rises after the
-# warm-up, fuzz/memoryreplay.cpp). The parts are independent processes and run side by side, JOBS at a
-# time; each long comparison is split into SHARDS runs of consecutive seeds, which together run
-# the very sequences of one long run (sequence i has seed first + i). Every part prints its time
-# and result; `make soak` fails when any part fails, and prints the whole run's time.
+# warm-up, fuzz/memoryreplay.cpp). The parts are independent processes and run side by side,
+# JOBS at a time; each long comparison is split into SHARDS runs of consecutive seeds, which
+# together run the very sequences of one long run (sequence i has seed first + i). Every part
+# prints its time and result; `make soak` fails when any part fails, and prints the whole run's
+# time.
 DIFF_SEQUENCES   ?= 100000
 EDITOR_SEQUENCES ?= 100000
 GOLLY_SOUPS      ?= 5000
