@@ -58,20 +58,25 @@ bench:
 # Long run, not part of `make test`: the differential test with 100,000 random sequences, the line
 # editor against QLineEdit with 100,000 sequences under each keyboard scheme, the check against
 # Golly with 5,000 soups, the soak benchmark (fails when the resident memory grows by 1 MiB or
-# more), and the fuzz harnesses of the pattern reader and of the board engine for PATTERN_RUNS and
-# ENGINE_RUNS executions. The parts are independent processes and run side by side, JOBS at a
-# time; each long comparison is split into SHARDS runs of consecutive seeds, which together run
-# the very sequences of one long run (sequence i has seed first + i). Every part prints its time
-# and result; `make soak` fails when any part fails, and prints the whole run's time.
+# more), the fuzz harnesses of the pattern reader and of the board engine for PATTERN_RUNS and
+# ENGINE_RUNS executions, and the memory check of each widget harness (FUZZ_MEMORY_SECONDS over a
+# fixed pool of inputs, without libFuzzer; fails when its resident memory still rises after the
+# warm-up, fuzz/memoryreplay.cpp). The parts are independent processes and run side by side,
+# JOBS at a time; each long comparison is split into SHARDS runs of consecutive seeds, which
+# together run the very sequences of one long run (sequence i has seed first + i). Every part
+# prints its time and result; `make soak` fails when any part fails, and prints the whole run's
+# time.
 DIFF_SEQUENCES   ?= 100000
 EDITOR_SEQUENCES ?= 100000
 GOLLY_SOUPS      ?= 5000
 PATTERN_RUNS     ?= 2000000
 ENGINE_RUNS      ?= 2000000
+FUZZ_MEMORY_SECONDS ?= 600
 SHARDS           ?= 4
 SHARD_NUMBERS    := $(shell seq 1 $(SHARDS))
 # The slowest parts first, so that the short ones fill the gaps at the end.
 SOAK_PARTS := $(addprefix soak-editor-x11-,$(SHARD_NUMBERS)) \
+	soak-fuzz-memory-spinedit soak-fuzz-memory-stringgrid \
 	$(addprefix soak-editor-windows-,$(SHARD_NUMBERS)) $(addprefix soak-differential-,$(SHARD_NUMBERS)) \
 	soak-fuzz-engine soak-fuzz-pattern soak-golly soak-memory
 
@@ -105,7 +110,8 @@ soak-build: soak-deps
 
 soak-build-fuzz: soak-deps
 	cmake -S . -B $(FUZZ_DIR) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DLIFE_FUZZ=ON -DLIFE_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
-	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_pattern fuzz_engine
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_pattern fuzz_engine fuzz_spinedit_memory \
+		fuzz_stringgrid_memory
 	mkdir -p $(FUZZ_DIR)/fuzz/work-corpus/fuzz_pattern $(FUZZ_DIR)/fuzz/work-corpus/fuzz_engine
 
 # The differential test reuses one window between sequences and starts a new one every 8th, by
@@ -144,6 +150,12 @@ soak-fuzz-engine: soak-build-fuzz
 		./$(FUZZ_DIR)/fuzz/fuzz_engine -runs=$(ENGINE_RUNS) -timeout=10 \
 		-artifact_prefix=$(FUZZ_DIR)/fuzz/fuzz_engine- $(FUZZ_DIR)/fuzz/work-corpus/fuzz_engine \
 		fuzz/regressions/fuzz_engine fuzz/corpus/fuzz_engine)
+
+soak-fuzz-memory-spinedit soak-fuzz-memory-stringgrid: soak-fuzz-memory-%: soak-build-fuzz
+	@$(call soak_part,$@ ($(FUZZ_MEMORY_SECONDS) s),ASAN_OPTIONS=$(FUZZ_ASAN) \
+		LSAN_OPTIONS=suppressions=$(CURDIR)/fuzz/lsan.supp:print_suppressions=0 \
+		./$(FUZZ_DIR)/fuzz/fuzz_$*_memory $(FUZZ_MEMORY_SECONDS) fuzz/regressions/fuzz_$* \
+		fuzz/corpus/fuzz_$*)
 
 asan-test:
 	$(DEPS) run test
