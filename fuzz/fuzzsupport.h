@@ -39,6 +39,16 @@ extern Q_CORE_EXPORT quintptr qtHookData[];
 
 namespace fuzz {
 
+// The process's resident memory.
+inline long long residentKiB()
+{
+    std::ifstream statm("/proc/self/statm");
+    long long pages = 0;
+    long long resident = 0;
+    statm >> pages >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
 // What a long run keeps, for finding what accumulates: with LIFE_FUZZ_MEMORY=N set, every N
 // inputs memoryReport() prints the resident memory, the heap the sanitizer's allocator has in use
 // and has mapped, the most and the mean that one input freed (what the quarantine has to hold for
@@ -131,15 +141,6 @@ private:
     {
         s_freed.fetch_add(__sanitizer_get_allocated_size(block), std::memory_order_relaxed);
     }
-    static long long residentKiB()
-    {
-        std::ifstream statm("/proc/self/statm");
-        long long pages = 0;
-        long long resident = 0;
-        statm >> pages >> resident;
-        return resident * (sysconf(_SC_PAGESIZE) / 1024);
-    }
-
     int m_every;
     long long m_inputs = 0;
     QSet<QObject *> m_objects;

@@ -12,9 +12,7 @@
 // level when the mean of the last quarter of the time is at most 2 % above the mean of the
 // second quarter (the first quarter is the warm-up). Exit status 1 when it is not level.
 
-#include <QtGlobal>
-
-#include <unistd.h>
+#include "fuzzsupport.h"
 
 #include <algorithm>
 #include <chrono>
@@ -34,15 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 namespace {
 
 using Input = std::vector<std::uint8_t>;
-
-long long residentKiB()
-{
-    std::ifstream statm("/proc/self/statm");
-    long long pages = 0;
-    long long resident = 0;
-    statm >> pages >> resident;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
 
 std::vector<Input> pool(int argc, char **argv, int randomInputs)
 {
@@ -109,10 +98,10 @@ int main(int argc, char **argv)
         for (const std::size_t i : order) {
             LLVMFuzzerTestOneInput(inputs[i].data(), inputs[i].size());
             if (++runs % 100 == 0)
-                samples.emplace_back(elapsed(), residentKiB());
+                samples.emplace_back(elapsed(), fuzz::residentKiB());
         }
         std::printf("round %d: %lld inputs, %.0f s, resident %lld KiB\n", round, runs, elapsed(),
-                    residentKiB());
+                    fuzz::residentKiB());
         std::fflush(stdout);
     }
     const double end = elapsed();
