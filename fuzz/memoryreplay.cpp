@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <numeric>
 #include <random>
 #include <utility>
 #include <vector>
@@ -77,14 +78,12 @@ int main(int argc, char **argv)
         return 2;
     }
     const double seconds = std::atof(argv[1]);
-    const int randomInputs = qEnvironmentVariableIsSet("LIFE_FUZZ_POOL")
-                                 ? qEnvironmentVariableIntValue("LIFE_FUZZ_POOL")
-                                 : 1000;
+    bool poolSet = false;
+    const int poolSize = qEnvironmentVariableIntValue("LIFE_FUZZ_POOL", &poolSet);
     LLVMFuzzerInitialize(&argc, &argv);
-    const std::vector<Input> inputs = pool(argc, argv, randomInputs);
+    const std::vector<Input> inputs = pool(argc, argv, poolSet ? poolSize : 1000);
     std::vector<std::size_t> order(inputs.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
+    std::iota(order.begin(), order.end(), std::size_t{0});
 
     std::mt19937 shuffle(2);
     std::vector<std::pair<double, long long>> samples;
