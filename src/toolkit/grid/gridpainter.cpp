@@ -10,10 +10,27 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 namespace {
 constexpr QRgb GridLineColor = qRgb(192, 192, 192);
+
+// A cell's image, `r` its device rectangle: its left and top part where the cell is smaller.
+void drawCellImage(QPainter &p, const QRect &r, const QPixmap &image)
+{
+    if (r.size() == image.size())
+        p.drawPixmap(r.topLeft(), image);
+    else
+        p.drawPixmap(r.topLeft(), image, QRect(QPoint(), r.size()));
+}
 } // namespace
+
+QRect GridPainter::Device::rect(const QRect &logical) const
+{
+    return QRect(
+        QPoint(x(logical.left()), y(logical.top())),
+        QPoint(x(logical.left() + logical.width()) - 1, y(logical.top() + logical.height()) - 1));
+}
 
 GridPainter::GridPainter(const StringGrid &grid) : m_grid(grid) {}
 
@@ -26,6 +43,7 @@ void GridPainter::lookChanged()
     dropGlyphs();
     m_furniture = QPixmap();
     m_furnitureKey = FurnitureKey();
+    m_imageScale = 0;
     m_allStale = true;
 }
 
@@ -99,7 +117,9 @@ QRegion GridPainter::changedArea(const CellChanges &changes) const
     });
     if (count == 0)
         return QRegion();
-    const QSize cell(m_grid.DefaultColWidth(), m_grid.DefaultRowHeight());
+    // A cell with the grid lines after it: at a fractional ratio the cell's device pixels reach
+    // past its logical area's, into the place of the lines.
+    const QSize cell(m_grid.DefaultColWidth() + 1, m_grid.DefaultRowHeight() + 1);
     const QRect viewport = m_grid.viewport()->rect();
     if (count > FewCells) {
         const QRect all(cellOrigin(colLo, rowLo, s),
@@ -138,10 +158,25 @@ QPoint GridPainter::cellOrigin(int col, int row, const Shown &shown) const
                   row == 0 ? 0 : (m_grid.DefaultRowHeight() + 1) * (1 + row - shown.top));
 }
 
-GridPainter::PaintContext GridPainter::paintContext() const
+QRect GridPainter::deviceCell(QPoint origin, const Device &dev) const
+{
+    const int left = dev.x(origin.x());
+    const int top = dev.y(origin.y());
+    const int right = dev.x(origin.x() + m_grid.DefaultColWidth() + 1) - dev.line;
+    const int bottom = dev.y(origin.y() + m_grid.DefaultRowHeight() + 1) - dev.line;
+    return QRect(left, top, std::max(right - left, 0), std::max(bottom - top, 0));
+}
+
+GridPainter::PaintContext GridPainter::paintContext(const QPainter &p) const
 {
     PaintContext ctx;
     ctx.shown = shown();
+    // The painter's own scale and its offset of the viewport in the window (or the image).
+    const QTransform &t = p.deviceTransform();
+    ctx.dev.scale = t.m11() > 0 ? t.m11() : 1;
+    ctx.dev.dx = t.dx();
+    ctx.dev.dy = t.dy();
+    ctx.dev.line = std::max(1, qRound(ctx.dev.scale));
     const LineEditor *editor = m_grid.editor();
     ctx.active = m_grid.hasFocus() || (editor && editor->hasFocus());
     ctx.editing = m_grid.isEditing();
@@ -154,7 +189,8 @@ GridPainter::Placement GridPainter::placement() const
 {
     const QWidget *window = m_grid.window();
     const QWidget *viewport = m_grid.viewport();
-    return {window->size(), viewport->mapTo(window, QPoint()), viewport->size()};
+    return {window->size(), viewport->mapTo(window, QPoint()), viewport->size(),
+            window->devicePixelRatioF()};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -177,12 +213,11 @@ QPixmap GridPainter::renderGlyph(const QString &shown) const
 {
     const int cw = m_grid.DefaultColWidth();
     const int rh = m_grid.DefaultRowHeight();
-    const qreal dpr = m_grid.devicePixelRatioF();
-    QPixmap pm(QSize(std::max(cw, 1), std::max(rh, 1)) * dpr);
-    pm.setDevicePixelRatio(dpr);
+    QPixmap pm(m_imageSize);
     // Opaque on the cell colour: a plain copy when painted, no blending.
     pm.fill(m_grid.palette().color(QPalette::Base));
     QPainter p(&pm);
+    p.scale(m_imageScale, m_imageScale);
     p.setFont(cellFont());
     p.setPen(m_grid.fontColor());
     p.drawText(QRect(2, 2, cw, rh), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shown);
@@ -217,15 +252,30 @@ void GridPainter::dropGlyphs()
     m_glyphBytes = 0;
 }
 
+void GridPainter::useScale(const Device &dev)
+{
+    if (dev.scale == m_imageScale && dev.line == m_imageLine)
+        return;
+    for (QPixmap &p : m_codeGlyphs)
+        p = QPixmap();
+    for (QPixmap &p : m_blanks)
+        p = QPixmap();
+    dropGlyphs();
+    m_imageScale = dev.scale;
+    m_imageLine = dev.line;
+    // The most device pixels a pitch spans, wherever it starts, less the line.
+    const auto widest = [&](int pitch) {
+        return std::max(1, int(std::ceil(pitch * dev.scale - 1e-6)) - dev.line);
+    };
+    m_imageSize =
+        QSize(widest(m_grid.DefaultColWidth() + 1), widest(m_grid.DefaultRowHeight() + 1));
+}
+
 const QPixmap &GridPainter::blank(bool fixed, const PaintContext &ctx)
 {
     QPixmap &pm = m_blanks[fixed ? 1 : 0];
     if (pm.isNull()) {
-        const qreal dpr = m_grid.devicePixelRatioF();
-        pm = QPixmap(
-            QSize(std::max(m_grid.DefaultColWidth(), 1), std::max(m_grid.DefaultRowHeight(), 1)) *
-            dpr);
-        pm.setDevicePixelRatio(dpr);
+        pm = QPixmap(m_imageSize);
         pm.fill(fixed ? ctx.fixedColor : ctx.cellColor);
     }
     return pm;
@@ -234,6 +284,7 @@ const QPixmap &GridPainter::blank(bool fixed, const PaintContext &ctx)
 const QPixmap &GridPainter::furniture(const PaintContext &ctx)
 {
     const Shown &s = ctx.shown;
+    const Device &dev = ctx.dev;
     const int cw = m_grid.DefaultColWidth();
     const int rh = m_grid.DefaultRowHeight();
     const FurnitureKey key{m_grid.viewport()->size(),
@@ -243,23 +294,32 @@ const QPixmap &GridPainter::furniture(const PaintContext &ctx)
                            s.rows,
                            ctx.cellColor.rgba(),
                            ctx.fixedColor.rgba(),
-                           m_grid.devicePixelRatioF()};
+                           dev.scale,
+                           dev.dx - std::floor(dev.dx),
+                           dev.dy - std::floor(dev.dy)};
     if (key == m_furnitureKey && !m_furniture.isNull())
         return m_furniture;
     m_furnitureKey = key;
-    m_furniture = QPixmap(key.size.expandedTo(QSize(1, 1)) * key.dpr);
-    m_furniture.setDevicePixelRatio(key.dpr);
+    // Device positions in the image, whose origin is the viewport's.
+    const int x0 = dev.x(0);
+    const int y0 = dev.y(0);
+    const auto x = [&](int logical) { return dev.x(logical) - x0; };
+    const auto y = [&](int logical) { return dev.y(logical) - y0; };
+    m_furniture = QPixmap(QSize(x(key.size.width()), y(key.size.height())).expandedTo(QSize(1, 1)));
     QPainter p(&m_furniture);
-    p.fillRect(QRect(QPoint(), key.size), ctx.cellColor);
-    p.fillRect(QRect(0, 0, std::min(cw + 1, s.right), s.bottom), ctx.fixedColor);
-    p.fillRect(QRect(0, 0, s.right, std::min(rh + 1, s.bottom)), ctx.fixedColor);
-    // Grid lines as one-pixel rectangles: the raster engine fills those span by span, where a
-    // pen would stroke a vertical line one pixel at a time.
+    p.fillRect(m_furniture.rect(), ctx.cellColor);
+    p.fillRect(QRect(0, 0, x(std::min(cw + 1, s.right)), y(s.bottom)), ctx.fixedColor);
+    p.fillRect(QRect(0, 0, x(s.right), y(std::min(rh + 1, s.bottom))), ctx.fixedColor);
+    // Grid lines as rectangles: the raster engine fills those span by span, where a pen would
+    // stroke a vertical line one pixel at a time. Each ends where the next cell starts.
     const QColor lineColor(GridLineColor);
+    const int line = dev.line;
     for (int i = 0; i < s.cols; ++i)
-        p.fillRect(QRect((cw + 1) * (1 + i) + cw, rh + 1, 1, s.bottom - 1 - rh), lineColor);
+        p.fillRect(QRect(x((cw + 1) * (2 + i)) - line, y(rh + 1), line, y(s.bottom) - y(rh + 1)),
+                   lineColor);
     for (int j = 0; j < s.rows; ++j)
-        p.fillRect(QRect(cw + 1, (rh + 1) * (1 + j) + rh, s.right - 1 - cw, 1), lineColor);
+        p.fillRect(QRect(x(cw + 1), y((rh + 1) * (2 + j)) - line, x(s.right) - x(cw + 1), line),
+                   lineColor);
     return m_furniture;
 }
 
@@ -296,7 +356,12 @@ void GridPainter::screenPainted(const QRegion &region)
 void GridPainter::paint(QPaintEvent *event, const std::optional<DropMark> &drop)
 {
     QPainter p(m_grid.viewport());
-    const PaintContext ctx = paintContext();
+    const PaintContext ctx = paintContext(p);
+    useScale(ctx.dev);
+    // From here on in device pixels, where the images are copied as they are.
+    const Device &dev = ctx.dev;
+    p.setWorldTransform(
+        QTransform(1 / dev.scale, 0, 0, 1 / dev.scale, -dev.dx / dev.scale, -dev.dy / dev.scale));
     const QRegion &region = event->region();
     if (!paintsOnScreen(p)) {
         paintWhole(p, region, ctx, drop);
@@ -314,12 +379,13 @@ void GridPainter::paintWhole(QPainter &p, const QRegion &region, const PaintCont
 {
     if (region.rectCount() <= 1) {
         if (!region.isEmpty())
-            paintArea(p, region.boundingRect(), ctx, drop);
+            paintArea(p, ctx.dev.rect(region.boundingRect()), ctx, drop);
         return;
     }
     for (const QRect &r : region) {
-        p.setClipRect(r);
-        paintArea(p, r, ctx, drop);
+        const QRect area = ctx.dev.rect(r);
+        p.setClipRect(area);
+        paintArea(p, area, ctx, drop);
     }
     p.setClipping(false);
 }
@@ -327,28 +393,32 @@ void GridPainter::paintWhole(QPainter &p, const QRegion &region, const PaintCont
 void GridPainter::paintArea(QPainter &p, const QRect &area, const PaintContext &ctx,
                             const std::optional<DropMark> &drop)
 {
-    p.drawPixmap(area.topLeft(), furniture(ctx), area);
+    const Device &dev = ctx.dev;
+    p.drawPixmap(area.topLeft(), furniture(ctx), area.translated(-dev.x(0), -dev.y(0)));
     const Shown &s = ctx.shown;
-    const int cw = m_grid.DefaultColWidth();
-    const int rh = m_grid.DefaultRowHeight();
-    const int pitchX = cw + 1;
-    const int pitchY = rh + 1;
-    // Shown columns and rows that meet the area; index 0 is the header.
-    const int i0 = std::max(0, area.left() / pitchX - 1);
-    const int i1 = std::min(s.cols, area.right() / pitchX);
-    const int j0 = std::max(0, area.top() / pitchY - 1);
-    const int j1 = std::min(s.rows, area.bottom() / pitchY);
+    const int pitchX = m_grid.DefaultColWidth() + 1;
+    const int pitchY = m_grid.DefaultRowHeight() + 1;
+    // Shown columns and rows that meet the area (index 0 is the header), from the logical area
+    // around it.
+    const int left = int(std::floor((area.left() - dev.dx) / dev.scale));
+    const int top = int(std::floor((area.top() - dev.dy) / dev.scale));
+    const int right = int(std::ceil((area.right() + 1 - dev.dx) / dev.scale));
+    const int bottom = int(std::ceil((area.bottom() + 1 - dev.dy) / dev.scale));
+    const int i0 = std::max(0, left / pitchX - 1);
+    const int i1 = std::min(s.cols, right / pitchX);
+    const int j0 = std::max(0, top / pitchY - 1);
+    const int j1 = std::min(s.rows, bottom / pitchY);
     for (int i = i0; i <= i1; ++i) {
         const int col = i == 0 ? 0 : s.left + i - 1;
         for (int j = j0; j <= j1; ++j) {
             const int row = j == 0 ? 0 : s.top + j - 1;
-            const QRect r(pitchX * i, pitchY * j, cw, rh);
+            const QRect r = deviceCell(QPoint(pitchX * i, pitchY * j), dev);
             if (r.intersects(area))
                 paintCell(p, col, row, r, ctx, true);
         }
     }
     if (drop)
-        paintDropMark(p, s, *drop);
+        paintDropMark(p, ctx, *drop);
 }
 
 // The cells the store reported changed, each painted whole over what the backing store holds.
@@ -369,8 +439,10 @@ void GridPainter::paintChangedCells(QPainter &p, const PaintContext &ctx)
     const QPixmap &empty = blank(false, ctx);
     const QPixmap &birth = glyph(CellBirth, cellText(CellBirth));
     const QPixmap &death = glyph(CellDeath, cellText(CellDeath));
-    const QSize size(m_grid.DefaultColWidth(), m_grid.DefaultRowHeight());
-    const int pitchY = size.height() + 1;
+    const Device &dev = ctx.dev;
+    const int pitchX = m_grid.DefaultColWidth() + 1;
+    const int pitchY = m_grid.DefaultRowHeight() + 1;
+    const int line = dev.line;
     const auto paintColumn = [&](int col) {
         const RowBits rows = m_unpainted.rows(col) & (shownRows | 1);
         if (!rows)
@@ -381,18 +453,22 @@ void GridPainter::paintChangedCells(QPainter &p, const PaintContext &ctx)
         if (col == curCol && curRow < DenseSize)
             whole |= RowBits(1) << curRow;
         const int x = cellOrigin(col, 0, s).x();
+        const int left = dev.x(x);
+        const int width = dev.x(x + pitchX) - line - left;
         const int y0 = pitchY * (1 - s.top);
         // Top to bottom, as the image lies in memory.
         forEachRow(rows, [&](int row) {
             if (hasRow(whole, row)) {
-                paintCell(p, col, row, QRect(cellOrigin(col, row, s), size), ctx, false);
+                paintCell(p, col, row, deviceCell(cellOrigin(col, row, s), dev), ctx, false);
                 return;
             }
             const QPixmap &image = hasRow(k.live, row)    ? live
                                    : hasRow(k.empty, row) ? empty
                                    : hasRow(k.birth, row) ? birth
                                                           : death;
-            p.drawPixmap(QPoint(x, y0 + pitchY * row), image);
+            const int y = y0 + pitchY * row;
+            const int top = dev.y(y);
+            drawCellImage(p, QRect(left, top, width, dev.y(y + pitchY) - line - top), image);
         });
     };
     if (bounds.left() == 0)
@@ -408,7 +484,7 @@ void GridPainter::paintCell(QPainter &p, int col, int row, const QRect &r, const
 {
     const bool current = col == m_grid.currentCol() && row == m_grid.currentRow();
     if (current && !ctx.active && !ctx.editing) {
-        paintCurrentHighlighted(p, col, row, r);
+        paintCurrentHighlighted(p, col, row, r, ctx.dev);
         return;
     }
     const CellStore &store = m_grid.store();
@@ -417,39 +493,57 @@ void GridPainter::paintCell(QPainter &p, int col, int row, const QRect &r, const
     if (code == CellEmpty || (code == CellOther && text.isEmpty())) {
         // A blank image: on the raster engine a small opaque copy costs a third of a fill.
         if (!onFurniture)
-            p.drawPixmap(r.topLeft(), blank(col == 0 || row == 0, ctx));
+            drawCellImage(p, r, blank(col == 0 || row == 0, ctx));
     } else {
-        p.drawPixmap(r.topLeft(), glyph(code, code == CellOther ? text : cellText(code)));
+        drawCellImage(p, r, glyph(code, code == CellOther ? text : cellText(code)));
     }
-    // The current cell of the focused grid carries a dotted frame, whatever its text.
+    // The current cell of the focused grid carries a dotted frame, whatever its text, as wide
+    // as a grid line and inside the cell.
     if (current && ctx.active && !ctx.editing) {
-        p.setPen(QPen(m_grid.palette().color(QPalette::WindowText), 1, Qt::DotLine));
+        const int line = ctx.dev.line;
+        p.setPen(QPen(m_grid.palette().color(QPalette::WindowText), line, Qt::DotLine));
         p.setBrush(Qt::NoBrush);
-        p.drawRect(r.adjusted(0, 0, -1, -1));
+        if (line == 1) {
+            p.drawRect(r.adjusted(0, 0, -1, -1));
+        } else {
+            const qreal half = line / 2.0;
+            p.drawRect(QRectF(r).adjusted(half, half, -half, -half));
+        }
     }
 }
 
 // The current cell of a grid without the focus: highlighted, its text drawn afresh.
-void GridPainter::paintCurrentHighlighted(QPainter &p, int col, int row, const QRect &r) const
+void GridPainter::paintCurrentHighlighted(QPainter &p, int col, int row, const QRect &r,
+                                          const Device &dev) const
 {
     const QPalette &palette = m_grid.palette();
     p.fillRect(r, palette.color(QPalette::Highlight));
     p.save();
     p.setClipRect(r);
+    // The text in logical units again, from the cell's device corner.
+    p.setWorldTransform(QTransform(dev.scale, 0, 0, dev.scale, r.left(), r.top()), true);
     p.setFont(cellFont());
     p.setPen(palette.color(QPalette::HighlightedText));
-    p.drawText(r.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+    p.drawText(QRect(2, 2, m_grid.DefaultColWidth() - 2, m_grid.DefaultRowHeight() - 2),
+               Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                shownPart(m_grid.store().text(col, row)));
     p.restore();
 }
 
-void GridPainter::paintDropMark(QPainter &p, const Shown &s, const DropMark &drop) const
+// Two grid lines wide, ending on the boundary at `at`.
+void GridPainter::paintDropMark(QPainter &p, const PaintContext &ctx, const DropMark &drop) const
 {
     if (drop.at < 0)
         return;
-    p.setPen(QPen(m_grid.palette().color(QPalette::Highlight), 2));
+    const Device &dev = ctx.dev;
+    const QColor color = m_grid.palette().color(QPalette::Highlight);
+    const int width = 2 * dev.line;
     if (drop.orientation == Qt::Horizontal)
-        p.drawLine(0, drop.at, s.right, drop.at);
+        p.fillRect(
+            QRect(dev.x(0), dev.y(drop.at) - dev.line, dev.x(ctx.shown.right) - dev.x(0), width),
+            color);
     else
-        p.drawLine(drop.at, 0, drop.at, s.bottom);
+        p.fillRect(
+            QRect(dev.x(drop.at) - dev.line, dev.y(0), width, dev.y(ctx.shown.bottom) - dev.y(0)),
+            color);
 }

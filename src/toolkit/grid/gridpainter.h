@@ -35,6 +35,15 @@ struct DropMark
 // over it go a cached glyph image for each cell whose text shows anything, the current cell's
 // look and, while a header is dragged, the drop mark.
 //
+// Pixel ratios. A paint decides its geometry in the device pixels of what it paints into: every
+// cell and grid line edge is the logical edge scaled and rounded to a device pixel, grid lines
+// are a whole number of device pixels wide, the same all along, and a cell takes what is left
+// between its left and top edges and the next lines. The images are device-sized (ratio 1) and
+// are drawn with the painter's scale undone, so each lands on whole device pixels as a plain
+// copy, and a cell a device pixel narrower than its image takes the image's left part. The
+// edges round as Qt rounds a logical area into device pixels, so the device area of the logical
+// area a paint is given is the area its geometry fills.
+//
 // Repaint bookkeeping. The store's changes move to m_unpainted when their area is handed to the
 // paint system, which adds that area to m_cellsArea; a paint into the backing store draws only
 // those cells there and keeps what it holds around them. Everything else it paints whole: areas
@@ -72,9 +81,20 @@ private:
         int cols = 0, rows = 0;    // scrollable columns and rows shown, in part or whole
         int right = 0, bottom = 0; // the viewport width and height the cells take
     };
+    // Where a paint puts the viewport's logical coordinates in device pixels.
+    struct Device
+    {
+        qreal scale = 1;
+        qreal dx = 0, dy = 0; // the device position of the viewport's origin
+        int line = 1;         // the grid lines' width
+        int x(int logical) const { return qRound(logical * scale + dx); }
+        int y(int logical) const { return qRound(logical * scale + dy); }
+        QRect rect(const QRect &logical) const;
+    };
     struct PaintContext
     {
         Shown shown;
+        Device dev;
         bool active = false; // the grid or its editor has the focus
         bool editing = false;
         QColor cellColor;
@@ -88,6 +108,7 @@ private:
         QSize window;
         QPoint at;
         QSize size;
+        qreal dpr = 1;
         bool operator==(const Placement &) const = default;
     };
     struct FurnitureKey
@@ -96,12 +117,13 @@ private:
         int colWidth = -1, rowHeight = -1;
         int cols = -1, rows = -1;
         QRgb cellColor = 0, fixedColor = 0;
-        qreal dpr = 0;
+        // The scale and the fractions of the viewport's device position.
+        qreal scale = 0, phaseX = 0, phaseY = 0;
         bool operator==(const FurnitureKey &) const = default;
     };
 
     Shown shown() const;
-    PaintContext paintContext() const;
+    PaintContext paintContext(const QPainter &p) const;
     Placement placement() const;
     // Viewport position of a shown cell's top-left corner.
     QPoint cellOrigin(int col, int row, const Shown &shown) const;
@@ -117,14 +139,20 @@ private:
     void paintArea(QPainter &p, const QRect &area, const PaintContext &ctx,
                    const std::optional<DropMark> &drop);
     void paintChangedCells(QPainter &p, const PaintContext &ctx);
+    // The device rectangle of the cell whose top-left corner is at viewport position `origin`.
+    QRect deviceCell(QPoint origin, const Device &dev) const;
+    // `r` is the cell's device rectangle.
     void paintCell(QPainter &p, int col, int row, const QRect &r, const PaintContext &ctx,
                    bool onFurniture);
-    void paintCurrentHighlighted(QPainter &p, int col, int row, const QRect &r) const;
-    void paintDropMark(QPainter &p, const Shown &shown, const DropMark &drop) const;
+    void paintCurrentHighlighted(QPainter &p, int col, int row, const QRect &r,
+                                 const Device &dev) const;
+    void paintDropMark(QPainter &p, const PaintContext &ctx, const DropMark &drop) const;
 
     // The cell colour, the header strips and the grid lines of the whole viewport, drawn once
     // per cell size, viewport size, shown extent and colours.
     const QPixmap &furniture(const PaintContext &ctx);
+    // Drops the cell images when they were drawn for another scale.
+    void useScale(const Device &dev);
     const QPixmap &blank(bool fixed, const PaintContext &ctx);
     // The cached image of a text; `code` is the text's code, found by the caller already.
     const QPixmap &glyph(CellCode code, const QString &text);
@@ -143,12 +171,16 @@ private:
     bool m_allStale = true;
     Placement m_paintedPlacement;
 
-    // One pre-rendered image per code and per shown part of other texts at the current cell size
-    // and font, and a blank cell and a blank header cell.
+    // One pre-rendered image per code and per shown part of other texts at the current cell size,
+    // font and scale, and a blank cell and a blank header cell: m_imageSize device pixels, the
+    // widest and tallest a cell gets at m_imageScale.
     std::array<QPixmap, 5> m_codeGlyphs;
     std::array<QPixmap, 2> m_blanks;
     QHash<QString, QPixmap> m_glyphs;
     qsizetype m_glyphBytes = 0;
+    qreal m_imageScale = 0;
+    int m_imageLine = 1;
+    QSize m_imageSize;
 
     FurnitureKey m_furnitureKey;
     QPixmap m_furniture;
