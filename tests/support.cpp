@@ -4,11 +4,13 @@
 #include "toolkit/stringgrid.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QPaintEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -22,6 +24,46 @@
 #else
 class QPlatformAccessibility;
 #endif
+
+QRect deviceRect(const QWidget &window, const QRect &logical)
+{
+    const qreal dpr = window.devicePixelRatioF();
+    const auto at = [dpr](int v) { return qRound(v * dpr); };
+    return QRect(
+        QPoint(at(logical.left()), at(logical.top())),
+        QPoint(at(logical.left() + logical.width()) - 1, at(logical.top() + logical.height()) - 1));
+}
+
+namespace {
+QImage deviceImage(const QPixmap &pixmap, const QWidget &widget)
+{
+    const QWidget *window = widget.window();
+    QImage image = pixmap.toImage().convertToFormat(QImage::Format_RGB32);
+    image.setDevicePixelRatio(1);
+    return image.copy(deviceRect(*window, QRect(widget.mapTo(window, QPoint()), widget.size())));
+}
+} // namespace
+
+QImage screenDevicePixels(const QWidget &widget)
+{
+    QWidget *window = widget.window();
+    // The offscreen platform's screen is its windows' backing stores; its grabWindow() cuts a
+    // window to its logical size in device pixels.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        const auto *image = static_cast<const QImage *>(window->backingStore()->paintDevice());
+        return deviceImage(QPixmap::fromImage(*image), widget);
+    }
+    const qreal dpr = window->devicePixelRatioF();
+    return deviceImage(window->screen()->grabWindow(window->winId(), 0, 0,
+                                                    qRound(window->width() * dpr),
+                                                    qRound(window->height() * dpr)),
+                       widget);
+}
+
+QImage repaintedDevicePixels(const QWidget &widget)
+{
+    return deviceImage(widget.window()->grab(), widget);
+}
 
 bool showActive(QWidget &window)
 {

@@ -9,6 +9,7 @@
 #include "toolkit/spinedit.h"
 
 #include <QAccessible>
+#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -27,6 +28,18 @@ class TForm1;
 // Shows the window and asks for its activation, as the program does for its main window (without
 // a window manager nothing else activates a window); true once it is active.
 bool showActive(QWidget &window);
+
+// Device pixels. At a pixel ratio other than 1 a window's backing store and an offscreen
+// grabWindow() of it are device-sized, while QWidget::grab() keeps the ratio in its image; these
+// compare both in device pixels, as images of ratio 1.
+//
+// The device pixels of an area of `window`, rounded as Qt rounds a widget's area.
+QRect deviceRect(const QWidget &window, const QRect &logical);
+// What the screen shows of `widget`: the window's pixels on the screen, cut to the widget.
+QImage screenDevicePixels(const QWidget &widget);
+// The widget painted whole, within an image of its whole window (as the backing store has it, so
+// that a dotted line keeps its phase), cut to the widget.
+QImage repaintedDevicePixels(const QWidget &widget);
 
 // Runs the event loop until `done` holds, checking after every pass and sleeping nowhere in
 // between; false if it still does not hold after timeoutMs.

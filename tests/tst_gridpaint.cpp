@@ -5,9 +5,12 @@
 
 #include "game.h"
 #include "support.h"
+#include "toolkit/graphics.h"
 #include "toolkit/stringgrid.h"
 
 #include <QBackingStore>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -26,9 +29,14 @@ struct Game
     PaintCounter paints{grid.viewport()};
     bool ready = false; // the window became active
 
-    Game()
+    // `screen`: where the window goes before it is shown, if not to the primary screen.
+    explicit Game(QScreen *screen = nullptr)
     {
         form.setMutationSeedSource([n = 0u]() mutable { return (n++) * 2654435761u; });
+        if (screen) {
+            form.setScreen(screen);
+            form.move(screen->geometry().topLeft() + QPoint(40, 30));
+        }
         ready = showActive(form);
         grid.setColCount(100);
         grid.setRowCount(100);
@@ -46,13 +54,7 @@ struct Game
 // The viewport as the screen has it: what the backing store holds, painted or not.
 QImage onScreen(const StringGrid &grid)
 {
-    const QWidget *window = grid.window();
-    const QPoint at = grid.viewport()->mapTo(window, QPoint());
-    const QSize size = grid.viewport()->size();
-    return window->screen()
-        ->grabWindow(window->winId(), at.x(), at.y(), size.width(), size.height())
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
+    return screenDevicePixels(*grid.viewport());
 }
 
 // The viewport painted whole, into an image of the window's size with the viewport at its place
@@ -60,9 +62,7 @@ QImage onScreen(const StringGrid &grid)
 // keeps its dot phase, which it would not if the viewport were an image of its own.
 QImage repaintedWhole(const StringGrid &grid)
 {
-    QWidget *window = grid.window();
-    const QRect viewport(grid.viewport()->mapTo(window, QPoint()), grid.viewport()->size());
-    return window->grab().toImage().copy(viewport).convertToFormat(QImage::Format_RGB32);
+    return repaintedDevicePixels(*grid.viewport());
 }
 
 // Where the two images first differ, for the failure message.
@@ -95,6 +95,9 @@ private slots:
     void unchangedCellsAreNotRepainted();
     void placementChangesBeforePaint_data();
     void placementChangesBeforePaint();
+    void gridLinesOnDevicePixels_data();
+    void gridLinesOnDevicePixels();
+    void windowMovesToAScreenOfAnotherRatio();
 };
 
 void TestGridPaint::screenIsWholeRepaint_data()
@@ -104,8 +107,9 @@ void TestGridPaint::screenIsWholeRepaint_data()
     // down, w wider window, n narrower window, e type X into the current cell (its editor stays
     // open), f focus to a button (the current cell is drawn highlighted), k the window's bottom
     // edge cuts the framed current cell in half, h text in a header cell, t write other texts
-    // into the board, x toggle the current cell between "X" and " "; actions in brackets run
-    // together, before the paint system runs
+    // into the board, x toggle the current cell between "X" and " ", p paste a glider with
+    // Ctrl+Shift+V, g and G press a column's or a row's header and drag it on (the drop mark
+    // shows), r release it; actions in brackets run together, before the paint system runs
     QTest::newRow("steps") << "sss";
     QTest::newRow("phase marks") << "bdcbbd";
     QTest::newRow("marks then steps") << "bdsbs";
@@ -125,6 +129,9 @@ void TestGridPaint::screenIsWholeRepaint_data()
     QTest::newRow("resize before the step's paint") << "(sw)(mn)";
     QTest::newRow("editor opens before the step's paint") << "(se)(fs)";
     QTest::newRow("framed current cell cut by the viewport's edge") << "ksk";
+    QTest::newRow("paste") << "psp";
+    QTest::newRow("column header dragged") << "gsr";
+    QTest::newRow("row header dragged, scrolled") << "vGrs";
 }
 
 void TestGridPaint::screenIsWholeRepaint()
@@ -133,7 +140,8 @@ void TestGridPaint::screenIsWholeRepaint()
     Game g;
     QVERIFY(g.ready);
     QVERIFY(g.paints.settle());
-    QVERIFY(onScreen(g.grid) == repaintedWhole(g.grid));
+    QVERIFY2(onScreen(g.grid) == repaintedWhole(g.grid),
+             qPrintable(firstDifference(onScreen(g.grid), repaintedWhole(g.grid))));
     int step = 0;
     bool together = false;
     for (QChar a : actions) {
@@ -207,6 +215,29 @@ void TestGridPaint::screenIsWholeRepaint()
             g.grid.setCell(3, 0, QStringLiteral("L"));
             g.grid.setCell(0, 4, QStringLiteral("X"));
             break;
+        case 'p':
+            QGuiApplication::clipboard()->setText(
+                QStringLiteral("x = 3, y = 3, rule = B3/S23\nbo$2bo$3o!\n"));
+            g.grid.setFocus();
+            g.grid.setCurrentCell(g.grid.leftCol() + 4, g.grid.topRow() + 2);
+            QTest::keyClick(&g.grid, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+            break;
+        case 'g':
+        case 'G': {
+            const bool rows = a == 'G';
+            const int from = rows ? g.grid.topRow() + 1 : g.grid.leftCol() + 1;
+            const auto header = [&](int i) {
+                return (rows ? g.grid.cellRect(0, i) : g.grid.cellRect(i, 0)).center();
+            };
+            QTest::mousePress(g.grid.viewport(), Qt::LeftButton, {}, header(from));
+            QTest::mouseMove(g.grid.viewport(), header(from + 3));
+            break;
+        }
+        case 'r': {
+            const QPoint at = g.grid.viewport()->mapFromGlobal(QCursor::pos());
+            QTest::mouseRelease(g.grid.viewport(), Qt::LeftButton, {}, at);
+            break;
+        }
         case 't':
             for (int i = 1; i < 12; ++i)
                 g.grid.setCell(i + g.grid.leftCol(), 2 * i % 9 + g.grid.topRow(),
@@ -246,9 +277,14 @@ void TestGridPaint::unchangedCellsAreNotRepainted()
     QVERIFY(g.paints.settle());
     QVERIFY(onScreen(g.grid) == repaintedWhole(g.grid));
 
-    const QPoint marked = g.grid.cellRect(10, 10).center();
-    QVERIFY(!marked.isNull());
-    const QPoint inWindow = g.grid.viewport()->mapTo(&g.form, marked);
+    // A device pixel in the middle of cell (10, 10), in the window and in the viewport's image.
+    const QPoint centre = g.grid.viewport()->mapTo(&g.form, g.grid.cellRect(10, 10).center());
+    QVERIFY(!g.grid.cellRect(10, 10).isEmpty());
+    const QPoint inWindow = deviceRect(g.form, QRect(centre, QSize(1, 1))).topLeft();
+    const QPoint marked =
+        inWindow - deviceRect(g.form, QRect(g.grid.viewport()->mapTo(&g.form, QPoint()),
+                                            g.grid.viewport()->size()))
+                       .topLeft();
     auto *screenImage = static_cast<QImage *>(g.form.backingStore()->paintDevice());
     QVERIFY(screenImage && screenImage->rect().contains(inWindow));
     const QRgb magenta = qRgb(255, 0, 255);
@@ -337,6 +373,153 @@ void TestGridPaint::placementChangesBeforePaint()
     f.writeRing(QStringLiteral(" "));
     QVERIFY(paints.settle());
     QVERIFY(onScreen(*f.grid) == repaintedWhole(*f.grid));
+}
+
+namespace {
+// The colours of a board with no text and no current cell shown.
+struct BoardColours
+{
+    QRgb cell, fixed, line = qRgb(192, 192, 192);
+};
+
+// Checks one device row (or column) of the viewport's image of such a board: only the board's
+// colours; the header first; grid lines, each `line` device pixels wide, ending at each boundary
+// of two columns (rows) after the header's, one logical pitch apart, within half a device pixel.
+// `origin` is the viewport's logical position in its window along the line.
+QString checkLine(const QImage &image, bool across, int at, int origin, int pitch, qreal dpr,
+                  int line, const BoardColours &colours, int minLines)
+{
+    const int length = across ? image.width() : image.height();
+    const auto pixel = [&](int i) { return across ? image.pixel(i, at) : image.pixel(at, i); };
+    if (pixel(0) != colours.fixed)
+        return QStringLiteral("the header's colour is %1").arg(pixel(0), 8, 16);
+    int lines = 0;
+    for (int i = 0; i < length;) {
+        const QRgb c = pixel(i);
+        if (c != colours.cell && c != colours.fixed && c != colours.line)
+            return QStringLiteral("colour %1 at %2").arg(c, 8, 16).arg(i);
+        int end = i;
+        while (end < length && pixel(end) == c)
+            ++end;
+        if (c == colours.line) {
+            const qreal boundary = (origin + pitch * (lines + 2)) * dpr - qRound(origin * dpr);
+            if (end < length && end - i != line)
+                return QStringLiteral("a grid line %1 device pixels wide at %2")
+                    .arg(end - i)
+                    .arg(i);
+            if (std::abs(end - boundary) > 0.5 + 1e-9)
+                return QStringLiteral("grid line %1 ends at %2, not at %3")
+                    .arg(lines)
+                    .arg(end)
+                    .arg(boundary);
+            ++lines;
+        }
+        i = end;
+    }
+    if (lines < minLines)
+        return QStringLiteral("%1 grid lines, not %2").arg(lines).arg(minLines);
+    return QString();
+}
+} // namespace
+
+// The cleared board, on the screen and painted whole, at each zoom: every pixel is the cell
+// colour, a header's or a grid line's, and the lines sit where they belong, all equally wide in
+// device pixels.
+void TestGridPaint::gridLinesOnDevicePixels_data()
+{
+    QTest::addColumn<QString>("zoom");
+    QTest::newRow("start size") << QString();
+    QTest::newRow("zoomed out") << "--";
+    QTest::newRow("zoomed in") << "+";
+}
+
+void TestGridPaint::gridLinesOnDevicePixels()
+{
+    QFETCH(QString, zoom);
+    Game g;
+    QVERIFY(g.ready);
+    for (QChar z : zoom)
+        z == '+' ? g.form.Button4Click() : g.form.Button5Click();
+    g.form.N8Click();
+    g.form.N2Click(); // a step's paint after a whole one
+    // The current cell out of sight.
+    g.grid.horizontalScrollBar()->setValue(g.grid.horizontalScrollBar()->value() + 3);
+    QVERIFY(g.grid.leftCol() > g.grid.currentCol());
+    QVERIFY(g.paints.settle());
+    const qreal dpr = g.form.devicePixelRatioF();
+    const int line = std::max(1, qRound(dpr));
+    const BoardColours colours{g.grid.palette().color(QPalette::Base).rgb(),
+                               Colors::clBtnFace().rgb()};
+    const int pitchX = g.grid.DefaultColWidth() + 1;
+    const int pitchY = g.grid.DefaultRowHeight() + 1;
+    const QSize viewport = g.grid.viewport()->size();
+    const QPoint origin = g.grid.viewport()->mapTo(&g.form, QPoint());
+    for (const auto &[name, image] : {std::pair{"screen", onScreen(g.grid)},
+                                      std::pair{"whole repaint", repaintedWhole(g.grid)}}) {
+        // Through the middle of the third shown row and of the third shown column.
+        const int midY = qRound(pitchY * 3.5 * dpr);
+        const int midX = qRound(pitchX * 3.5 * dpr);
+        const QString across = checkLine(image, true, midY, origin.x(), pitchX, dpr, line, colours,
+                                         viewport.width() / pitchX - 1);
+        QVERIFY2(across.isEmpty(), qPrintable(QStringLiteral("%1, across: %2").arg(name, across)));
+        const QString down = checkLine(image, false, midX, origin.y(), pitchY, dpr, line, colours,
+                                       viewport.height() / pitchY - 1);
+        QVERIFY2(down.isEmpty(), qPrintable(QStringLiteral("%1, down: %2").arg(name, down)));
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb c = image.pixel(x, y);
+                if (c != colours.cell && c != colours.fixed && c != colours.line)
+                    QFAIL(qPrintable(QStringLiteral("%1: colour %2 at (%3, %4)")
+                                         .arg(name)
+                                         .arg(c, 8, 16)
+                                         .arg(x)
+                                         .arg(y)));
+            }
+    }
+}
+
+// A window moved to a screen of another pixel ratio paints as a window that was there from the
+// start: nothing drawn for the old ratio is used again. Runs where there are two screens of
+// different ratios (tests/screens-two-ratios.json with QT_SCREEN_SCALE_FACTORS).
+void TestGridPaint::windowMovesToAScreenOfAnotherRatio()
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    if (screens.size() < 2 || screens[0]->devicePixelRatio() == screens[1]->devicePixelRatio())
+        QSKIP("needs two screens of different pixel ratios");
+    QScreen *other = screens[1];
+    // The current cell out of sight: its look follows the window's activation.
+    const auto prepare = [](Game &g) {
+        g.form.N2Click();
+        g.grid.horizontalScrollBar()->setValue(g.grid.horizontalScrollBar()->value() + 3);
+    };
+    QImage reference;
+    {
+        Game fresh(other);
+        QVERIFY(fresh.ready);
+        QCOMPARE(fresh.form.screen(), other);
+        prepare(fresh);
+        QVERIFY(fresh.paints.settle());
+        reference = repaintedWhole(fresh.grid);
+        QCOMPARE(onScreen(fresh.grid), reference);
+    }
+    Game g;
+    QVERIFY(g.ready);
+    QVERIFY(g.form.screen() != other);
+    prepare(g);
+    QVERIFY(g.paints.settle());
+    QCOMPARE(onScreen(g.grid), repaintedWhole(g.grid));
+    QVERIFY(onScreen(g.grid).size() != reference.size());
+
+    g.form.move(other->geometry().topLeft() + QPoint(40, 30));
+    QTRY_COMPARE(g.form.screen(), other);
+    QTRY_COMPARE(g.form.devicePixelRatioF(), other->devicePixelRatio());
+    QVERIFY(g.paints.settle());
+    QCOMPARE(onScreen(g.grid), reference);
+    QCOMPARE(repaintedWhole(g.grid), reference);
+    // And the paint of a step there.
+    g.form.N2Click();
+    QVERIFY(g.paints.settle());
+    QCOMPARE(onScreen(g.grid), repaintedWhole(g.grid));
 }
 
 QTEST_MAIN(TestGridPaint)
