@@ -53,11 +53,9 @@ QImage screenDevicePixels(const QWidget &widget)
         const auto *image = static_cast<const QImage *>(window->backingStore()->paintDevice());
         return deviceImage(QPixmap::fromImage(*image), widget);
     }
-    const qreal dpr = window->devicePixelRatioF();
-    return deviceImage(window->screen()->grabWindow(window->winId(), 0, 0,
-                                                    qRound(window->width() * dpr),
-                                                    qRound(window->height() * dpr)),
-                       widget);
+    return deviceImage(
+        window->screen()->grabWindow(window->winId(), 0, 0, window->width(), window->height()),
+        widget);
 }
 
 QImage repaintedDevicePixels(const QWidget &widget)

@@ -7,7 +7,9 @@
 #include "support.h"
 #include "toolkit/graphics.h"
 #include "toolkit/stringgrid.h"
+#include "xvfb.h"
 
+#include <QApplication>
 #include <QBackingStore>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -18,6 +20,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <cstdio>
+#include <optional>
 #include <random>
 
 namespace {
@@ -522,5 +526,23 @@ void TestGridPaint::windowMovesToAScreenOfAnotherRatio()
     QCOMPARE(onScreen(g.grid), repaintedWhole(g.grid));
 }
 
-QTEST_MAIN(TestGridPaint)
+// With LIFE_GRIDPAINT_XVFB set the tests run on a private X server through the xcb platform, so
+// that the screen is what the X server holds; exits with 77 (skipped) where Xvfb is missing.
+int main(int argc, char **argv)
+{
+    std::optional<Xvfb> xvfb;
+    if (qEnvironmentVariableIsSet("LIFE_GRIDPAINT_XVFB")) {
+        xvfb.emplace();
+        if (!xvfb->start(QStringLiteral("2560x2048x24"))) {
+            std::fputs("Xvfb is not installed or did not start (package xvfb)\n", stderr);
+            return 77;
+        }
+        qputenv("DISPLAY", xvfb->display().toLocal8Bit());
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+    QApplication app(argc, argv);
+    TestGridPaint test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_gridpaint.moc"
