@@ -16,9 +16,10 @@ namespace {
 constexpr QRgb GridLineColor = qRgb(192, 192, 192);
 
 // A cell's image, `r` its device rectangle: its left and top part where the cell is smaller.
-void drawCellImage(QPainter &p, const QRect &r, const QPixmap &image)
+// `exact`: the cell is known to be as large as the image.
+void drawCellImage(QPainter &p, const QRect &r, const QPixmap &image, bool exact)
 {
-    if (r.size() == image.size())
+    if (exact || r.size() == image.size())
         p.drawPixmap(r.topLeft(), image);
     else
         p.drawPixmap(r.topLeft(), image, QRect(QPoint(), r.size()));
@@ -177,6 +178,13 @@ GridPainter::PaintContext GridPainter::paintContext(const QPainter &p) const
     ctx.dev.dx = t.dx();
     ctx.dev.dy = t.dy();
     ctx.dev.line = std::max(1, qRound(ctx.dev.scale));
+    const auto integral = [](qreal v) { return v == qreal(qRound(v)); };
+    ctx.dev.whole = integral(ctx.dev.scale) && integral(ctx.dev.dx) && integral(ctx.dev.dy);
+    if (ctx.dev.whole) {
+        ctx.dev.wholeScale = qRound(ctx.dev.scale);
+        ctx.dev.wholeDx = qRound(ctx.dev.dx);
+        ctx.dev.wholeDy = qRound(ctx.dev.dy);
+    }
     const LineEditor *editor = m_grid.editor();
     ctx.active = m_grid.hasFocus() || (editor && editor->hasFocus());
     ctx.editing = m_grid.isEditing();
@@ -408,11 +416,18 @@ void GridPainter::paintArea(QPainter &p, const QRect &area, const PaintContext &
     const int i1 = std::min(s.cols, right / pitchX);
     const int j0 = std::max(0, top / pitchY - 1);
     const int j1 = std::min(s.rows, bottom / pitchY);
+    const int line = dev.line;
     for (int i = i0; i <= i1; ++i) {
         const int col = i == 0 ? 0 : s.left + i - 1;
+        const int cellLeft = dev.x(pitchX * i);
+        const int cellRight = dev.x(pitchX * (i + 1)) - line; // exclusive
+        if (cellRight <= area.left() || cellLeft > area.right())
+            continue;
         for (int j = j0; j <= j1; ++j) {
             const int row = j == 0 ? 0 : s.top + j - 1;
-            const QRect r = deviceCell(QPoint(pitchX * i, pitchY * j), dev);
+            const int cellTop = dev.y(pitchY * j);
+            const QRect r(cellLeft, cellTop, cellRight - cellLeft,
+                          dev.y(pitchY * (j + 1)) - line - cellTop);
             if (r.intersects(area))
                 paintCell(p, col, row, r, ctx, true);
         }
@@ -457,6 +472,23 @@ void GridPainter::paintChangedCells(QPainter &p, const PaintContext &ctx)
         const int width = dev.x(x + pitchX) - line - left;
         const int y0 = pitchY * (1 - s.top);
         // Top to bottom, as the image lies in memory.
+        if (dev.whole) {
+            // Every cell as large as the images: the plain copy, nothing to round.
+            const int top0 = dev.y(y0);
+            const int pitch = pitchY * dev.wholeScale;
+            forEachRow(rows, [&](int row) {
+                if (hasRow(whole, row)) {
+                    paintCell(p, col, row, deviceCell(cellOrigin(col, row, s), dev), ctx, false);
+                    return;
+                }
+                const QPixmap &image = hasRow(k.live, row)    ? live
+                                       : hasRow(k.empty, row) ? empty
+                                       : hasRow(k.birth, row) ? birth
+                                                              : death;
+                p.drawPixmap(QPoint(left, top0 + pitch * row), image);
+            });
+            return;
+        }
         forEachRow(rows, [&](int row) {
             if (hasRow(whole, row)) {
                 paintCell(p, col, row, deviceCell(cellOrigin(col, row, s), dev), ctx, false);
@@ -468,7 +500,7 @@ void GridPainter::paintChangedCells(QPainter &p, const PaintContext &ctx)
                                                           : death;
             const int y = y0 + pitchY * row;
             const int top = dev.y(y);
-            drawCellImage(p, QRect(left, top, width, dev.y(y + pitchY) - line - top), image);
+            drawCellImage(p, QRect(left, top, width, dev.y(y + pitchY) - line - top), image, false);
         });
     };
     if (bounds.left() == 0)
@@ -493,9 +525,9 @@ void GridPainter::paintCell(QPainter &p, int col, int row, const QRect &r, const
     if (code == CellEmpty || (code == CellOther && text.isEmpty())) {
         // A blank image: on the raster engine a small opaque copy costs a third of a fill.
         if (!onFurniture)
-            drawCellImage(p, r, blank(col == 0 || row == 0, ctx));
+            drawCellImage(p, r, blank(col == 0 || row == 0, ctx), ctx.dev.whole);
     } else {
-        drawCellImage(p, r, glyph(code, code == CellOther ? text : cellText(code)));
+        drawCellImage(p, r, glyph(code, code == CellOther ? text : cellText(code)), ctx.dev.whole);
     }
     // The current cell of the focused grid carries a dotted frame, whatever its text, as wide
     // as a grid line and inside the cell.

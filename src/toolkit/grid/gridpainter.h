@@ -87,8 +87,18 @@ private:
         qreal scale = 1;
         qreal dx = 0, dy = 0; // the device position of the viewport's origin
         int line = 1;         // the grid lines' width
-        int x(int logical) const { return qRound(logical * scale + dx); }
-        int y(int logical) const { return qRound(logical * scale + dy); }
+        // A whole scale at a whole offset, as at ratio 1 or 2: no rounding, and every cell is
+        // as large as its image.
+        bool whole = true;
+        int wholeScale = 1, wholeDx = 0, wholeDy = 0;
+        int x(int logical) const
+        {
+            return whole ? logical * wholeScale + wholeDx : qRound(logical * scale + dx);
+        }
+        int y(int logical) const
+        {
+            return whole ? logical * wholeScale + wholeDy : qRound(logical * scale + dy);
+        }
         QRect rect(const QRect &logical) const;
     };
     struct PaintContext
