@@ -118,9 +118,11 @@ QRegion GridPainter::changedArea(const CellChanges &changes) const
     });
     if (count == 0)
         return QRegion();
-    // A cell with the grid lines after it: at a fractional ratio the cell's device pixels reach
-    // past its logical area's, into the place of the lines.
-    const QSize cell(m_grid.DefaultColWidth() + 1, m_grid.DefaultRowHeight() + 1);
+    // At a fractional ratio a cell's device pixels may reach past its logical area's, into the
+    // place of the grid lines after it: the area takes those too. At a whole ratio the two agree.
+    const qreal dpr = m_grid.devicePixelRatioF();
+    const int lines = dpr == qreal(qRound(dpr)) ? 0 : 1;
+    const QSize cell(m_grid.DefaultColWidth() + lines, m_grid.DefaultRowHeight() + lines);
     const QRect viewport = m_grid.viewport()->rect();
     if (count > FewCells) {
         const QRect all(cellOrigin(colLo, rowLo, s),
