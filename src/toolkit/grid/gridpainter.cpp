@@ -181,8 +181,8 @@ GridPainter::PaintContext GridPainter::paintContext(const QPainter &p) const
     ctx.dev.dy = t.dy();
     ctx.dev.line = std::max(1, qRound(ctx.dev.scale));
     const auto integral = [](qreal v) { return v == qreal(qRound(v)); };
-    ctx.dev.whole = integral(ctx.dev.scale) && integral(ctx.dev.dx) && integral(ctx.dev.dy);
-    if (ctx.dev.whole) {
+    ctx.dev.exact = integral(ctx.dev.scale) && integral(ctx.dev.dx) && integral(ctx.dev.dy);
+    if (ctx.dev.exact) {
         ctx.dev.wholeScale = qRound(ctx.dev.scale);
         ctx.dev.wholeDx = qRound(ctx.dev.dx);
         ctx.dev.wholeDy = qRound(ctx.dev.dy);
@@ -474,7 +474,7 @@ void GridPainter::paintChangedCells(QPainter &p, const PaintContext &ctx)
         const int width = dev.x(x + pitchX) - line - left;
         const int y0 = pitchY * (1 - s.top);
         // Top to bottom, as the image lies in memory.
-        if (dev.whole) {
+        if (dev.exact) {
             // Every cell as large as the images: the plain copy, nothing to round.
             const int top0 = dev.y(y0);
             const int pitch = pitchY * dev.wholeScale;
@@ -527,9 +527,9 @@ void GridPainter::paintCell(QPainter &p, int col, int row, const QRect &r, const
     if (code == CellEmpty || (code == CellOther && text.isEmpty())) {
         // A blank image: on the raster engine a small opaque copy costs a third of a fill.
         if (!onFurniture)
-            drawCellImage(p, r, blank(col == 0 || row == 0, ctx), ctx.dev.whole);
+            drawCellImage(p, r, blank(col == 0 || row == 0, ctx), ctx.dev.exact);
     } else {
-        drawCellImage(p, r, glyph(code, code == CellOther ? text : cellText(code)), ctx.dev.whole);
+        drawCellImage(p, r, glyph(code, code == CellOther ? text : cellText(code)), ctx.dev.exact);
     }
     // The current cell of the focused grid carries a dotted frame, whatever its text, as wide
     // as a grid line and inside the cell.

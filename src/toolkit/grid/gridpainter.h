@@ -89,15 +89,15 @@ private:
         int line = 1;         // the grid lines' width
         // A whole scale at a whole offset, as at ratio 1 or 2: no rounding, and every cell is
         // as large as its image.
-        bool whole = true;
+        bool exact = true;
         int wholeScale = 1, wholeDx = 0, wholeDy = 0;
         int x(int logical) const
         {
-            return whole ? logical * wholeScale + wholeDx : qRound(logical * scale + dx);
+            return exact ? logical * wholeScale + wholeDx : qRound(logical * scale + dx);
         }
         int y(int logical) const
         {
-            return whole ? logical * wholeScale + wholeDy : qRound(logical * scale + dy);
+            return exact ? logical * wholeScale + wholeDy : qRound(logical * scale + dy);
         }
         QRect rect(const QRect &logical) const;
     };
