@@ -11,10 +11,6 @@
 #include <algorithm>
 #include <climits>
 
-namespace {
-constexpr QRgb GridLineColor = qRgb(192, 192, 192);
-} // namespace
-
 GridPainter::GridPainter(const StringGrid &grid) : m_grid(grid) {}
 
 void GridPainter::lookChanged()
@@ -146,7 +142,7 @@ GridPainter::PaintContext GridPainter::paintContext() const
     ctx.active = m_grid.hasFocus() || (editor && editor->hasFocus());
     ctx.editing = m_grid.isEditing();
     ctx.cellColor = m_grid.palette().color(QPalette::Base);
-    ctx.fixedColor = Colors::clBtnFace();
+    ctx.fixedColor = m_grid.palette().color(QPalette::Button);
     return ctx;
 }
 
@@ -255,7 +251,7 @@ const QPixmap &GridPainter::furniture(const PaintContext &ctx)
     p.fillRect(QRect(0, 0, s.right, std::min(rh + 1, s.bottom)), ctx.fixedColor);
     // Grid lines as one-pixel rectangles: the raster engine fills those span by span, where a
     // pen would stroke a vertical line one pixel at a time.
-    const QColor lineColor(GridLineColor);
+    const QColor lineColor(Colors::scheme().gridLines);
     for (int i = 0; i < s.cols; ++i)
         p.fillRect(QRect((cw + 1) * (1 + i) + cw, rh + 1, 1, s.bottom - 1 - rh), lineColor);
     for (int j = 0; j < s.rows; ++j)
