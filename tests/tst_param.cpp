@@ -127,8 +127,10 @@ void TestParam::labels()
     TForm2 dialog;
     for (QLabel *label : {dialog.Label1, dialog.Label2, dialog.Label3}) {
         QVERIFY(label->autoFillBackground());
-        QCOMPARE(label->palette().color(QPalette::Window), Colors::clInfoBk(QApplication::palette()));
-        QCOMPARE(label->palette().color(QPalette::WindowText), Colors::clWindowText(QApplication::palette()));
+        QCOMPARE(label->palette().color(QPalette::Window),
+                 Colors::clInfoBk(QApplication::palette()));
+        QCOMPARE(label->palette().color(QPalette::WindowText),
+                 Colors::clWindowText(QApplication::palette()));
         QCOMPARE(label->alignment(), Qt::AlignLeft | Qt::AlignTop);
         QCOMPARE(label->focusPolicy(), Qt::NoFocus);
     }
