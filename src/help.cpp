@@ -124,11 +124,13 @@ void TForm3::applyColors()
     Memo1->setPalette(memo);
 }
 
-void TForm3::changeEvent(QEvent *event)
+bool TForm3::event(QEvent *event)
 {
-    QDialog::changeEvent(event);
+    const bool result = QDialog::event(event);
+    // A new desktop palette reaches the windows only, and not through changeEvent().
     if (event->type() == QEvent::ApplicationPaletteChange)
         applyColors();
+    return result;
 }
 
 void TForm3::Button1Click()

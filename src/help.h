@@ -22,7 +22,7 @@ public slots:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-    void changeEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     // Gives the window's parts their colours under the application's palette.

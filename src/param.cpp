@@ -92,11 +92,13 @@ void TForm2::applyColors()
         Colors::fillBackground(label, colors.label);
 }
 
-void TForm2::changeEvent(QEvent *event)
+bool TForm2::event(QEvent *event)
 {
-    QDialog::changeEvent(event);
+    const bool result = QDialog::event(event);
+    // A new desktop palette reaches the windows only, and not through changeEvent().
     if (event->type() == QEvent::ApplicationPaletteChange)
         applyColors();
+    return result;
 }
 
 void TForm2::Button1Click()

@@ -248,20 +248,26 @@ void TestPalette::readableUnderEveryPalette()
     QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join(QStringLiteral(", "))));
 }
 
-// A desktop that changes its theme while the program runs: the windows follow, and come back
-// exactly as they were.
+// A desktop that changes its theme while the program runs: the windows then look as windows
+// made under the new palette do, and come back exactly as they were.
 void TestPalette::followsAPaletteChange()
 {
+    QList<QImage> madeDark;
+    {
+        const PaletteScope dark(breezeDark());
+        Windows fresh;
+        QVERIFY(fresh.ready);
+        madeDark = fresh.grabs();
+    }
     Windows w;
     QVERIFY(w.ready);
     const QList<QImage> light = w.grabs();
     {
         const PaletteScope dark(breezeDark());
-        const QStringList unreadable = w.unreadable();
-        QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join(QStringLiteral(", "))));
-        QVERIFY(w.grabs()[0] != light[0]);
+        const QList<QImage> changed = w.grabs();
+        for (int i = 0; i < changed.size(); ++i)
+            QVERIFY2(changed[i] == madeDark[i], qPrintable(QStringLiteral("window %1").arg(i + 1)));
     }
-    QVERIFY(w.unreadable().isEmpty());
     const QList<QImage> back = w.grabs();
     for (int i = 0; i < light.size(); ++i)
         QVERIFY2(back[i] == light[i], qPrintable(QStringLiteral("window %1").arg(i + 1)));
