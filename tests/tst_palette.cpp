@@ -125,6 +125,9 @@ public:
         g.setCell(2, 2, QStringLiteral("X"));
         g.setCell(3, 2, QStringLiteral("X"));
         f.StaticText1->setText(QStringLiteral("12"));
+        // An X typed into the current cell opens its editor, which draws its text itself.
+        QTest::keyClick(&g, 'X');
+        ready = ready && g.isEditing();
         windows.form2.show();
         windows.form3.show();
         QCoreApplication::processEvents();
@@ -142,6 +145,7 @@ public:
         };
         return {
             {"board X", g.viewport(), g.cellRect(2, 2)},
+            {"cell editor", g.editor(), g.editor()->rect()},
             {"counter", f.StaticText1, face(f.StaticText1, 2)},
             {"button Р", f.Button1, face(f.Button1, 5)},
             {"button +", f.Button4, face(f.Button4, 5)},
