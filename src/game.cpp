@@ -170,10 +170,9 @@ void TForm1::applyColors()
     StringGrid1->setPalette(gridPalette);
     StringGrid1->setFontColor(colors.cells.text);
 
-    // The menu bar keeps the desktop's menu colours rather than the window's teal.
     QMenuBar *bar = menuBar();
     QPalette barPalette = bar->palette();
-    barPalette.setColor(QPalette::Window, QApplication::palette(bar).color(QPalette::Window));
+    barPalette.setColor(QPalette::Window, colors.menuBar);
     bar->setPalette(barPalette);
 }
 

@@ -25,10 +25,6 @@ QColor clBtnFace(const QPalette &palette)
 {
     return palette.color(QPalette::Button);
 }
-QColor clBtnText(const QPalette &palette)
-{
-    return palette.color(QPalette::ButtonText);
-}
 
 double relativeLuminance(const QColor &color)
 {
@@ -65,6 +61,7 @@ Scheme scheme(const QPalette &palette)
     const QColor infoText = clInfoText(palette);
     Scheme s;
     s.window = QColor(clTeal);
+    s.menuBar = palette.color(QPalette::Window);
     s.cells = {infoBk, readableOn(infoBk, QColor(clNavy), infoText)};
     s.headers = clBtnFace(palette);
     s.gridLines = QColor(clSilver);
@@ -76,7 +73,9 @@ Scheme scheme(const QPalette &palette)
 
 Scheme scheme()
 {
-    return scheme(QApplication::palette());
+    Scheme s = scheme(QApplication::palette());
+    s.menuBar = QApplication::palette("QMenuBar").color(QPalette::Window);
+    return s;
 }
 
 void fillBackground(QWidget *widget, const QColor &color)

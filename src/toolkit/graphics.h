@@ -23,7 +23,6 @@ QColor clInfoBk(const QPalette &palette);     // tooltip background
 QColor clInfoText(const QPalette &palette);   // tooltip text
 QColor clWindowText(const QPalette &palette); // window text
 QColor clBtnFace(const QPalette &palette);    // button face
-QColor clBtnText(const QPalette &palette);    // button text
 
 // The WCAG contrast ratio of two colours, from 1 (the same luminance) to 21 (black and white);
 // alpha is ignored. Text reads from 4.5 on.
@@ -47,6 +46,7 @@ struct Pair
 struct Scheme
 {
     QColor window;    // the three windows and the tool strip: teal in every palette
+    QColor menuBar;   // the desktop's menu colour, not the window's teal
     Pair cells;       // the board's cells and their text
     QColor headers;   // the board's header column and row
     QColor gridLines; // between the board's cells
@@ -55,7 +55,8 @@ struct Scheme
     Pair label;       // the Parameters dialog's labels
 };
 Scheme scheme(const QPalette &palette);
-// The same under the application's palette.
+// The same under the application's palette, the menu bar under the desktop's palette for menu
+// bars.
 Scheme scheme();
 
 // Makes the widget paint its own background in `color` (its palette's Window role), as a
