@@ -1,7 +1,8 @@
 // The windows read under every palette: the contrast of each text the program draws with what
 // it is drawn on, measured in grabs of the real windows, under Qt's light default palette, under
 // dark desktop palettes given before the windows are made and while they run; and under the
-// light palette the windows look exactly as their named colours make them.
+// light palette the windows look exactly as their named colours make them. LIFE_PRINT_CONTRAST=1
+// prints each measured contrast.
 
 #include "game.h"
 #include "help.h"
@@ -177,11 +178,11 @@ public:
             const QRect logical(part.widget->mapTo(window, part.area.topLeft()), part.area.size());
             const QRect area(logical.topLeft() * ratio, logical.size() * ratio);
             const double contrast = textContrast(image, area);
-            if (qEnvironmentVariableIsSet("PRINT_CONTRAST"))
+            if (qEnvironmentVariableIsSet("LIFE_PRINT_CONTRAST"))
                 qInfo("%s %.2f", part.name, contrast);
             if (contrast < 4.5)
                 found << QStringLiteral("%1 %2:1")
-                             .arg(QLatin1String(part.name))
+                             .arg(QString::fromUtf8(part.name))
                              .arg(contrast, 0, 'f', 2);
         }
         return found;
