@@ -15,7 +15,7 @@ CONFIGURE := cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAK
 # What running needs, and nothing of the tests and benchmarks: no notes about their packages.
 PROGRAM_ONLY := -DBUILD_TESTING=OFF -DLIFE_BUILD_BENCH=OFF
 
-.PHONY: all build run test install bench asan-test soak fuzz lint package check-package icons orca-check clean
+.PHONY: all build run test install bench asan-test soak fuzz lint package check-package icons screenshots orca-check clean
 
 all: build
 
@@ -236,6 +236,13 @@ orca-check:
 icons:
 	$(DEPS) icons
 	./scripts/render-icons
+
+# The main window's screenshots in doc/, on a private X server.
+screenshots:
+	$(DEPS) run screenshots
+	$(CONFIGURE) $(PROGRAM_ONLY)
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target life
+	./scripts/screenshots ./$(BUILD_DIR)/src/life doc
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR) $(PACKAGE_DIR)

@@ -145,8 +145,8 @@ public:
         setGeometry(g.x, g.y, g.width, g.height);
         setAttribute(Qt::WA_OpaquePaintEvent);
         setFocusPolicy(Qt::StrongFocus);
-        m_blank.fill(Colors::clInfoBk());
-        m_glyph.fill(Colors::clInfoBk());
+        m_blank.fill(Colors::clInfoBk(QApplication::palette()));
+        m_glyph.fill(Colors::clInfoBk(QApplication::palette()));
         QPainter p(&m_glyph);
         p.setFont(m_font);
         p.setPen(QColor(Colors::clNavy));
@@ -214,8 +214,8 @@ private:
     {
         const int pitch = m_g.cell + 1;
         p.fillRect(rect(), QColor(192, 192, 192));
-        p.fillRect(QRect(0, 0, pitch, height()), Colors::clBtnFace());
-        p.fillRect(QRect(0, 0, width(), pitch), Colors::clBtnFace());
+        p.fillRect(QRect(0, 0, pitch, height()), Colors::clBtnFace(QApplication::palette()));
+        p.fillRect(QRect(0, 0, width(), pitch), Colors::clBtnFace(QApplication::palette()));
         for (int c = 1; c * pitch < width() && c <= Last; ++c)
             for (int r = 1; r * pitch < height() && r <= Last; ++r)
                 p.drawPixmap(QPoint(pitch * c, pitch * r), m_bits.alive(c, r) ? m_glyph : m_blank);

@@ -50,7 +50,6 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), m_seedSource(&Random::tim
     // Where a panel shows a window by its icon name, it shows the application's name.
     setIconName(this, QStringLiteral("Life"));
     setFont(FontMetrics::captionFont(QStringLiteral("MS Sans Serif"), -11));
-    Colors::fillBackground(this, QColor(Colors::clTeal));
 
     auto *central = new QWidget(this);
     auto *layout = new QVBoxLayout(central);
@@ -61,14 +60,8 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), m_seedSource(&Random::tim
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
     // What a screen reader calls the board; it is shown nowhere.
     StringGrid1->setAccessibleName(QStringLiteral("Поле"));
-    QPalette gridPalette = StringGrid1->palette();
-    gridPalette.setColor(QPalette::Base, Colors::clInfoBk());
-    // The corner between the scroll bars belongs to the grid's frame, not to the teal window.
-    gridPalette.setColor(QPalette::Window, Colors::clBtnFace());
-    StringGrid1->setPalette(gridPalette);
     StringGrid1->setFontFamily(QStringLiteral("Times New Roman"));
     StringGrid1->setFontHeight(-19);
-    StringGrid1->setFontColor(QColor(Colors::clNavy));
     StringGrid1->setColCount(25);
     StringGrid1->setRowCount(25);
     StringGrid1->setDefaultColWidth(20);
@@ -81,6 +74,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), m_seedSource(&Random::tim
 
     buildMenu();
     buildPatternKeys();
+    applyColors();
 
     // Tab order: the board grid first, then the tool strip's buttons.
     setTabOrder(StringGrid1, Button1);
@@ -109,7 +103,6 @@ void TForm1::buildToolStrip(QWidget *central)
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
     Panel1->setLineWidth(1);
     Panel1->setFixedHeight(ToolStripHeight);
-    Colors::fillBackground(Panel1, QColor(Colors::clTeal));
 
     StaticText1 = new CounterLabel(Panel1);
     StaticText1->setObjectName(QStringLiteral("StaticText1"));
@@ -118,10 +111,6 @@ void TForm1::buildToolStrip(QWidget *central)
     StaticText1->setLineWidth(1);
     StaticText1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     StaticText1->setFont(FontMetrics::captionFont(QStringLiteral("Times New Roman"), -16));
-    QPalette counter = StaticText1->palette();
-    counter.setColor(QPalette::WindowText, QColor(Colors::clWhite));
-    StaticText1->setPalette(counter);
-    Colors::fillBackground(StaticText1, QColor(Colors::clNavy));
     StaticText1->setToolTip(QStringLiteral("Число ходов"));
     makeValueLabel(StaticText1, StaticText1->toolTip());
 
@@ -166,16 +155,33 @@ void TForm1::buildToolStrip(QWidget *central)
     }
 }
 
+void TForm1::applyColors()
+{
+    const Colors::Scheme colors = Colors::scheme();
+    Colors::fillBackground(this, colors.window);
+    Colors::fillBackground(Panel1, colors.window);
+    Colors::fillBackground(StaticText1, colors.counter);
+
+    QPalette gridPalette = StringGrid1->palette();
+    gridPalette.setColor(QPalette::Base, colors.cells.background);
+    gridPalette.setColor(QPalette::Button, colors.headers);
+    // The corner between the scroll bars belongs to the grid's frame, not to the teal window.
+    gridPalette.setColor(QPalette::Window, colors.headers);
+    StringGrid1->setPalette(gridPalette);
+    StringGrid1->setFontColor(colors.cells.text);
+
+    QMenuBar *bar = menuBar();
+    QPalette barPalette = bar->palette();
+    barPalette.setColor(QPalette::Window, colors.menuBar);
+    bar->setPalette(barPalette);
+}
+
 void TForm1::buildMenu()
 {
     QMenuBar *bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
     bar->setNativeMenuBar(false);
     useMenuBarKeys(bar);
-    // The menu bar keeps the desktop's menu colours rather than the window's teal.
-    QPalette barPalette = bar->palette();
-    barPalette.setColor(QPalette::Window, QApplication::palette(bar).color(QPalette::Window));
-    bar->setPalette(barPalette);
 
     auto barItem = [&](QAction **action, const char *name, const QString &caption,
                        void (TForm1::*handler)()) {
@@ -250,6 +256,10 @@ bool TForm1::event(QEvent *event)
         }
     }
     const bool result = QMainWindow::event(event);
+    // A new desktop palette (a switch to a dark theme, say) reaches the windows only; what
+    // took its colours from the old one takes them again.
+    if (event->type() == QEvent::ApplicationPaletteChange)
+        applyColors();
     if (event->type() == QEvent::WindowActivate && !m_activated) {
         m_activated = true;
         FormActivate();

@@ -128,6 +128,8 @@ private:
     void buildToolStrip(QWidget *central);
     void buildMenu();
     void buildPatternKeys();
+    // Gives the window's parts their colours under the application's palette.
+    void applyColors();
     QRect boardCells() const;
 
     bool m_activated = false;

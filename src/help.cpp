@@ -81,17 +81,12 @@ TForm3::TForm3(QWidget *parent)
     // then of its text) use that font, which the main window's buttons need anyway.
     Memo1 = new AboutMemo(this);
     Button1 = new QPushButton(this);
-    Colors::fillBackground(this, QColor(Colors::clTeal));
     // Outer 459 x 269 at 200, 112: a 4-pixel frame and a 23-pixel caption around this.
     move(200, 112);
     resize(451, 242);
 
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setGeometry(5, 5, 441, 199);
-    QPalette memoPal = Memo1->palette();
-    memoPal.setColor(QPalette::Base, Colors::clInfoBk());
-    memoPal.setColor(QPalette::Text, QColor(Colors::clNavy));
-    Memo1->setPalette(memoPal);
     Memo1->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo1->setWordWrapMode(QTextOption::WordWrap);
@@ -116,6 +111,26 @@ TForm3::TForm3(QWidget *parent)
     // Qt keeps a hidden window's focus widget, so each opening returns to the control that had
     // the focus at the last closing; the first one starts at the head of the tab order.
     setTabOrder(Memo1, Button1);
+    applyColors();
+}
+
+void TForm3::applyColors()
+{
+    const Colors::Scheme colors = Colors::scheme();
+    Colors::fillBackground(this, colors.window);
+    QPalette memo = Memo1->palette();
+    memo.setColor(QPalette::Base, colors.memo.background);
+    memo.setColor(QPalette::Text, colors.memo.text);
+    Memo1->setPalette(memo);
+}
+
+bool TForm3::event(QEvent *event)
+{
+    const bool result = QDialog::event(event);
+    // A new desktop palette reaches the windows only, and not through changeEvent().
+    if (event->type() == QEvent::ApplicationPaletteChange)
+        applyColors();
+    return result;
 }
 
 void TForm3::Button1Click()

@@ -22,6 +22,11 @@ public slots:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    // Gives the window's parts their colours under the application's palette.
+    void applyColors();
 };
 
 extern TForm3 *Form3;

@@ -7,7 +7,6 @@
 
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPalette>
 #include <QPushButton>
 
 TForm2 *Form2 = nullptr;
@@ -24,10 +23,6 @@ QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, const 
     label->setGeometry(geometry);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setFont(FontMetrics::captionFont(LabelFamily, LabelFontHeight));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Colors::clWindowText());
-    label->setPalette(palette);
-    Colors::fillBackground(label, Colors::clInfoBk());
     label->setFocusPolicy(Qt::NoFocus);
     return label;
 }
@@ -53,7 +48,6 @@ TForm2::TForm2(QWidget *parent)
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Параметры"));
     // No icon of its own: a window without one shows the application's.
-    Colors::fillBackground(this, QColor(Colors::clTeal));
     move(294, 171);
     resize(251, 122);
 
@@ -87,6 +81,24 @@ TForm2::TForm2(QWidget *parent)
     QWidget::setTabOrder(SpinEdit1, SpinEdit2);
     QWidget::setTabOrder(SpinEdit2, Button1);
     QWidget::setTabOrder(Button1, SpinEdit3);
+    applyColors();
+}
+
+void TForm2::applyColors()
+{
+    const Colors::Scheme colors = Colors::scheme();
+    Colors::fillBackground(this, colors.window);
+    for (QLabel *label : {Label1, Label2, Label3})
+        Colors::fillBackground(label, colors.label);
+}
+
+bool TForm2::event(QEvent *event)
+{
+    const bool result = QDialog::event(event);
+    // A new desktop palette reaches the windows only, and not through changeEvent().
+    if (event->type() == QEvent::ApplicationPaletteChange)
+        applyColors();
+    return result;
 }
 
 void TForm2::Button1Click()

@@ -32,8 +32,12 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
+    // Gives the dialog's parts their colours under the application's palette.
+    void applyColors();
+
     // The control that had the focus when the dialog last closed; it gets it back at the next
     // opening.
     QPointer<QWidget> m_lastFocus;

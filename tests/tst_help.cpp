@@ -178,7 +178,7 @@ void TestHelp::memoSettings()
     QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QCOMPARE(memo->frameShape(), QFrame::StyledPanel);
     QCOMPARE(memo->frameShadow(), QFrame::Sunken);
-    QCOMPARE(memo->palette().color(QPalette::Base), Colors::clInfoBk());
+    QCOMPARE(memo->palette().color(QPalette::Base), Colors::clInfoBk(QApplication::palette()));
     QCOMPARE(memo->palette().color(QPalette::Text), QColor(Colors::clNavy));
 
     // A line wider than the box wraps at a space instead of scrolling.

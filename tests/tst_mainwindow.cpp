@@ -299,8 +299,9 @@ void TestMainWindow::colours()
     QCoreApplication::processEvents();
     const QImage board = g.viewport()->grab().toImage();
     const QRect empty = g.cellRect(2, 2);
-    QCOMPARE(board.pixelColor(empty.center()), Colors::clInfoBk());
-    QCOMPARE(board.pixelColor(g.cellRect(0, 2).center()), Colors::clBtnFace());
+    QCOMPARE(board.pixelColor(empty.center()), Colors::clInfoBk(QApplication::palette()));
+    QCOMPARE(board.pixelColor(g.cellRect(0, 2).center()),
+             Colors::clBtnFace(QApplication::palette()));
     QCOMPARE(darkest(board, g.cellRect(3, 3)), QColor(Colors::clNavy));
 }
 

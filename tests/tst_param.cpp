@@ -127,8 +127,10 @@ void TestParam::labels()
     TForm2 dialog;
     for (QLabel *label : {dialog.Label1, dialog.Label2, dialog.Label3}) {
         QVERIFY(label->autoFillBackground());
-        QCOMPARE(label->palette().color(QPalette::Window), Colors::clInfoBk());
-        QCOMPARE(label->palette().color(QPalette::WindowText), Colors::clWindowText());
+        QCOMPARE(label->palette().color(QPalette::Window),
+                 Colors::clInfoBk(QApplication::palette()));
+        QCOMPARE(label->palette().color(QPalette::WindowText),
+                 Colors::clWindowText(QApplication::palette()));
         QCOMPARE(label->alignment(), Qt::AlignLeft | Qt::AlignTop);
         QCOMPARE(label->focusPolicy(), Qt::NoFocus);
     }
@@ -138,7 +140,7 @@ void TestParam::labels()
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     const QImage image = dialog.grab().toImage();
     QCOMPARE(image.pixelColor(dialog.Label1->geometry().bottomRight() - QPoint(1, 1)),
-             Colors::clInfoBk());
+             Colors::clInfoBk(QApplication::palette()));
     QCOMPARE(image.pixelColor(5, 5), QColor(Colors::clTeal));
 }
 

@@ -13,8 +13,6 @@
 #include <cmath>
 
 namespace {
-constexpr QRgb GridLineColor = qRgb(192, 192, 192);
-
 // A cell's image, `r` its device rectangle: its left and top part where the cell is smaller.
 // `exact`: the cell is known to be as large as the image.
 void drawCellImage(QPainter &p, const QRect &r, const QPixmap &image, bool exact)
@@ -191,7 +189,7 @@ GridPainter::PaintContext GridPainter::paintContext(const QPainter &p) const
     ctx.active = m_grid.hasFocus() || (editor && editor->hasFocus());
     ctx.editing = m_grid.isEditing();
     ctx.cellColor = m_grid.palette().color(QPalette::Base);
-    ctx.fixedColor = Colors::clBtnFace();
+    ctx.fixedColor = m_grid.palette().color(QPalette::Button);
     return ctx;
 }
 
@@ -322,7 +320,7 @@ const QPixmap &GridPainter::furniture(const PaintContext &ctx)
     p.fillRect(QRect(0, 0, x(s.right), y(std::min(rh + 1, s.bottom))), ctx.fixedColor);
     // Grid lines as rectangles: the raster engine fills those span by span, where a pen would
     // stroke a vertical line one pixel at a time. Each ends where the next cell starts.
-    const QColor lineColor(GridLineColor);
+    const QColor lineColor(Colors::scheme().gridLines);
     const int line = dev.line;
     for (int i = 0; i < s.cols; ++i)
         p.fillRect(QRect(x((cw + 1) * (2 + i)) - line, y(rh + 1), line, y(s.bottom) - y(rh + 1)),
