@@ -162,8 +162,7 @@ int runSession(int argc, char **argv)
     client.setProcessChannelMode(QProcess::ForwardedChannels);
     client.start(QCoreApplication::applicationFilePath(), args);
     client.waitForFinished(-1);
-    const int status =
-        client.exitStatus() == QProcess::NormalExit && !client.error() ? client.exitCode() : 1;
+    const int status = client.exitStatus() == QProcess::NormalExit ? client.exitCode() : 1;
     stop(weston);
     stop(xvfb);
     return status;
