@@ -8,7 +8,8 @@
 // Two traps of weston: a key pressed while a closing window's animation runs is lost (the
 // generated weston.ini turns the animations off), and wl-copy and wl-paste take the keyboard
 // focus for a moment (weston has no data-control protocol), so the test waits for the main
-// window to have it back before its next key (see keyboardBack()).
+// window to have it back before its next key (see keyboardAtMainWindow()), as it does when the
+// window first shows and after a dialog.
 
 #include "game.h"
 #include "param.h"
@@ -184,7 +185,7 @@ private slots:
 
 private:
     bool key(const QString &keys);
-    bool keyboardBack();
+    bool keyboardAtMainWindow();
     void setBlinker();
     bool blinkerTurned() const;
 
@@ -210,7 +211,7 @@ void TestWayland::init()
     m_form->show();
     // Weston activates a new window itself; no client can ask for that.
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-    QTRY_VERIFY_WITH_TIMEOUT(m_form->isActiveWindow(), 10000);
+    QVERIFY(keyboardAtMainWindow());
 }
 
 void TestWayland::cleanup()
@@ -231,11 +232,11 @@ bool TestWayland::key(const QString &keys)
     return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
 }
 
-// After a wl-copy or wl-paste, or once a dialog has closed, weston hands the keyboard focus
-// back to the main window, but Qt calls the window active before that is done (a key sent in
-// between is lost). True once a lone Shift, which does nothing in the program, has come through
-// weston to the main window.
-bool TestWayland::keyboardBack()
+// Weston gives the main window the keyboard focus when it first shows, after a wl-copy or a
+// wl-paste, and once a dialog has closed, but Qt may call the window active before weston has
+// done so, and a key sent in between is lost. True once a lone Shift, which does nothing in the
+// program, has come through weston to the main window.
+bool TestWayland::keyboardAtMainWindow()
 {
     if (!waitUntil([this] { return m_form->isActiveWindow(); }, 10000))
         return false;
@@ -356,7 +357,7 @@ void TestWayland::copyReadsBackThroughWlPaste()
     QTRY_COMPARE_WITH_TIMEOUT(paste.state(), QProcess::NotRunning, 10000);
     QCOMPARE(paste.exitCode(), 0);
     QCOMPARE(QString::fromUtf8(paste.readAllStandardOutput()), Glider);
-    QVERIFY(keyboardBack());
+    QVERIFY(keyboardAtMainWindow());
     // The next key reaches the board again.
     for (const QPoint cell : glider)
         grid.setCell(cell.x(), cell.y(), QStringLiteral(" "));
@@ -368,14 +369,17 @@ void TestWayland::copyReadsBackThroughWlPaste()
 // A pattern set by another client pastes with Ctrl+Shift+V at the current cell.
 void TestWayland::wlCopyPastes()
 {
+    // The glider as plaintext: a text that no copy of this program has put on the clipboard, so
+    // that the clipboard holds it only once wl-copy has set it.
+    const QString plaintext = QStringLiteral("!Name: Glider\n.O\n..O\nOOO");
+    QVERIFY(QApplication::clipboard()->text() != plaintext);
     QProcess copy;
     // In the foreground wl-copy serves the text until it is ended here.
     copy.start(QStringLiteral("wl-copy"),
-               {QStringLiteral("--foreground"), QStringLiteral("--"), QString(Glider).chopped(1)});
+               {QStringLiteral("--foreground"), QStringLiteral("--"), plaintext});
     QVERIFY(copy.waitForStarted());
-    QTRY_COMPARE_WITH_TIMEOUT(QApplication::clipboard()->text().trimmed(),
-                              QString(Glider).trimmed(), 10000);
-    QVERIFY(keyboardBack());
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::clipboard()->text(), plaintext, 10000);
+    QVERIFY(keyboardAtMainWindow());
     StringGrid &grid = *m_form->StringGrid1;
     grid.setCurrentCell(3, 4);
     QVERIFY(key(QStringLiteral("key ctrl+shift+v")));
@@ -422,7 +426,7 @@ void TestWayland::parametersDialogIsModal()
     QVERIFY(modal);
     QVERIFY(pressed);
     QVERIFY(!watchdog.hasExpired());
-    QVERIFY(keyboardBack());
+    QVERIFY(keyboardAtMainWindow());
     QVERIFY(key(QStringLiteral("key F5")));
     QTRY_VERIFY(blinkerTurned());
 }
