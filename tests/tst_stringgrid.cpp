@@ -1,5 +1,6 @@
 #include "engine/board.h"
 #include "support.h"
+#include "toolkit/lineeditor.h"
 #include "toolkit/stringgrid.h"
 
 #include <QLineEdit>
@@ -21,6 +22,8 @@ private slots:
     void headerDragLostRelease();
     void editingKeys_data();
     void editingKeys();
+    void leftRightLeaveAtTheShownEnds_data();
+    void leftRightLeaveAtTheShownEnds();
     void editorStoresEveryChange();
     void editorFocusReasons();
     void commandWritesOpenCell_data();
@@ -362,6 +365,131 @@ void TestStringGrid::editingKeys()
     QCOMPARE(f.grid->isEditing(), editing);
     QCOMPARE(f.grid->currentCol(), col);
     QCOMPARE(f.grid->currentRow(), 4);
+}
+
+void TestStringGrid::leftRightLeaveAtTheShownEnds_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("caret");    // logical position
+    QTest::addColumn<int>("selectTo"); // the anchor of a selection, or -1 for none
+    QTest::addColumn<int>("key");      // a Qt::Key
+    QTest::addColumn<bool>("leaves");
+    // Left leaves from the text's left end as shown, Right from its right end: in a text whose
+    // first strong character is right-to-left (Hebrew, Arabic), the logical end is on the left.
+    const QString hebrew = QStringLiteral("שלום");
+    const QString arabic = QStringLiteral("مرحبا");
+    const QString ltrWithRtl = QStringLiteral("abc שלום");
+    const QString rtlWithLatin = QStringLiteral("שלום abc");
+    const QString digitsFirst = QStringLiteral("123 שלום");
+    const QString rtlWithDigits = QStringLiteral("مرحبا 2024");
+    QTest::newRow("Hebrew, caret at the start (shown right), Left moves in")
+        << hebrew << 0 << -1 << int(Qt::Key_Left) << false;
+    QTest::newRow("Hebrew, caret at the start (shown right), Right leaves")
+        << hebrew << 0 << -1 << int(Qt::Key_Right) << true;
+    QTest::newRow("Hebrew, caret at the end (shown left), Left leaves")
+        << hebrew << 4 << -1 << int(Qt::Key_Left) << true;
+    QTest::newRow("Hebrew, caret at the end (shown left), Right moves in")
+        << hebrew << 4 << -1 << int(Qt::Key_Right) << false;
+    QTest::newRow("Hebrew, caret inside, Left moves in")
+        << hebrew << 2 << -1 << int(Qt::Key_Left) << false;
+    QTest::newRow("Hebrew, caret inside, Right moves in")
+        << hebrew << 2 << -1 << int(Qt::Key_Right) << false;
+    QTest::newRow("Arabic, caret at the start, Left moves in")
+        << arabic << 0 << -1 << int(Qt::Key_Left) << false;
+    QTest::newRow("Arabic, caret at the start, Right leaves")
+        << arabic << 0 << -1 << int(Qt::Key_Right) << true;
+    QTest::newRow("Arabic, caret at the end, Left leaves")
+        << arabic << 5 << -1 << int(Qt::Key_Left) << true;
+    QTest::newRow("Arabic, caret at the end, Right moves in")
+        << arabic << 5 << -1 << int(Qt::Key_Right) << false;
+    // A left-to-right text keeps its ends, also around a right-to-left run.
+    QTest::newRow("Latin then Hebrew, caret at the start, Left leaves")
+        << ltrWithRtl << 0 << -1 << int(Qt::Key_Left) << true;
+    QTest::newRow("Latin then Hebrew, caret at the start, Right moves in")
+        << ltrWithRtl << 0 << -1 << int(Qt::Key_Right) << false;
+    QTest::newRow("Latin then Hebrew, caret at the end, Right leaves")
+        << ltrWithRtl << 8 << -1 << int(Qt::Key_Right) << true;
+    QTest::newRow("Latin then Hebrew, caret at the end, Left moves in")
+        << ltrWithRtl << 8 << -1 << int(Qt::Key_Left) << false;
+    QTest::newRow("Hebrew then Latin, caret at the start, Right leaves")
+        << rtlWithLatin << 0 << -1 << int(Qt::Key_Right) << true;
+    QTest::newRow("Hebrew then Latin, caret at the start, Left moves in")
+        << rtlWithLatin << 0 << -1 << int(Qt::Key_Left) << false;
+    QTest::newRow("Hebrew then Latin, caret at the end, Left leaves")
+        << rtlWithLatin << 8 << -1 << int(Qt::Key_Left) << true;
+    QTest::newRow("Hebrew then Latin, caret at the end, Right moves in")
+        << rtlWithLatin << 8 << -1 << int(Qt::Key_Right) << false;
+    // Digits are weak: the first strong character, Hebrew, makes the text right-to-left.
+    QTest::newRow("digits then Hebrew, caret at the start, Right leaves")
+        << digitsFirst << 0 << -1 << int(Qt::Key_Right) << true;
+    QTest::newRow("digits then Hebrew, caret at the end, Left leaves")
+        << digitsFirst << 8 << -1 << int(Qt::Key_Left) << true;
+    QTest::newRow("digits then Hebrew, caret at the end, Right moves in")
+        << digitsFirst << 8 << -1 << int(Qt::Key_Right) << false;
+    QTest::newRow("Arabic then digits, caret at the end, Left leaves")
+        << rtlWithDigits << 10 << -1 << int(Qt::Key_Left) << true;
+    QTest::newRow("Arabic then digits, caret at the start, Left moves in")
+        << rtlWithDigits << 0 << -1 << int(Qt::Key_Left) << false;
+    QTest::newRow("digits only, caret at the start, Left leaves")
+        << QStringLiteral("2024") << 0 << -1 << int(Qt::Key_Left) << true;
+    // The whole text selected still leaves either way; a part selected stays.
+    QTest::newRow("Hebrew, whole text selected, Left leaves")
+        << hebrew << 4 << 0 << int(Qt::Key_Left) << true;
+    QTest::newRow("Hebrew, whole text selected, Right leaves")
+        << hebrew << 0 << 4 << int(Qt::Key_Right) << true;
+    QTest::newRow("Hebrew, a selection to the end, Right stays in the cell")
+        << hebrew << 4 << 2 << int(Qt::Key_Right) << false;
+    // Home and End keep to the logical start and end in any text.
+    QTest::newRow("Hebrew, caret at the start, Home leaves")
+        << hebrew << 0 << -1 << int(Qt::Key_Home) << true;
+    QTest::newRow("Hebrew, caret at the end, Home moves in")
+        << hebrew << 4 << -1 << int(Qt::Key_Home) << false;
+    QTest::newRow("Hebrew, caret at the end, End leaves")
+        << hebrew << 4 << -1 << int(Qt::Key_End) << true;
+    QTest::newRow("Hebrew, caret at the start, End moves in")
+        << hebrew << 0 << -1 << int(Qt::Key_End) << false;
+    QTest::newRow("Hebrew, a selection from the start, Left stays in the cell")
+        << hebrew << 0 << 2 << int(Qt::Key_Left) << false;
+}
+
+// The cell editor against a QLineEdit: where the editor leaves the cell, the line edit's caret
+// has nowhere to go by that key, and where it stays, the line edit's caret moves.
+void TestStringGrid::leftRightLeaveAtTheShownEnds()
+{
+    QFETCH(QString, text);
+    QFETCH(int, caret);
+    QFETCH(int, selectTo);
+    QFETCH(int, key);
+    QFETCH(bool, leaves);
+    GridFixture f;
+    QVERIFY(f.ready);
+    f.grid->setCurrentCell(3, 4);
+    f.grid->setCell(3, 4, text);
+    QTest::keyClick(f.grid, Qt::Key_F2);
+    QVERIFY(f.grid->isEditing());
+    LineEditor *editor = f.grid->editor();
+    QVERIFY(editor);
+    if (selectTo >= 0)
+        editor->setSelection(selectTo, caret - selectTo);
+    else
+        editor->setCursorPosition(caret);
+    QCOMPARE(editor->cursorPosition(), caret);
+    QTest::keyClick(editor, Qt::Key(key));
+    QCOMPARE(f.grid->isEditing(), !leaves);
+    // Home and End go to the first and last column from a column in between.
+    const int leftTo = key == Qt::Key_Home ? 1 : 2;
+    const int rightTo = key == Qt::Key_End ? f.grid->ColCount() - 1 : 4;
+    const bool rightward = key == Qt::Key_Right || key == Qt::Key_End;
+    QCOMPARE(f.grid->currentCol(), leaves ? (rightward ? rightTo : leftTo) : 3);
+    QCOMPARE(f.grid->currentRow(), 4);
+    QCOMPARE(f.grid->cell(3, 4), text);
+
+    if (selectTo >= 0)
+        return; // a selection's keys differ between the keyboard schemes, not the rule
+    QLineEdit line(text);
+    line.setCursorPosition(caret);
+    QTest::keyClick(&line, Qt::Key(key));
+    QCOMPARE(line.cursorPosition() == caret, leaves);
 }
 
 void TestStringGrid::editorStoresEveryChange()

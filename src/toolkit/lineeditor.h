@@ -63,6 +63,9 @@ public:
     // Selects `length` characters from `start` (a negative length selects towards the left),
     // the caret at the far end.
     void setSelection(int start, int length);
+    // The text's direction, by its first strong character as QString::isRightToLeft() finds it:
+    // in a right-to-left text the keys Left and Right go towards its logical end and start.
+    bool isRightToLeft() const;
 
     bool hasFrame() const { return m_frame; }
     void setFrame(bool frame);
@@ -202,7 +205,6 @@ private:
     bool runEditingKey(const QKeyEvent *event);
     void rescanDirection();
     void updateDirection(int position, const QString &removed, const QString &inserted);
-    bool isRightToLeft() const;
     bool keysLeftToRight() const;
     int inputMethodOffset() const;
     bool mouseToInputMethod(QMouseEvent *event);

@@ -208,8 +208,10 @@ bool CellEditorHost::routeKey(QKeyEvent *key)
     }
 }
 
-// Left and Home leave the cell only from its left edge, Right and End from its right edge, or
-// when the whole text is selected; with Shift they select.
+// Home leaves the cell only from the text's start, End from its end, Left and Right from the
+// text's left and right end as shown: in a right-to-left text Left goes towards the logical end
+// and leaves there, as the editor's caret can go no further left. The whole text selected leaves
+// by any of them; with Shift they select.
 bool CellEditorHost::leavesCell(const QKeyEvent *key) const
 {
     if (key->modifiers() & Qt::ShiftModifier)
@@ -218,7 +220,10 @@ bool CellEditorHost::leavesCell(const QKeyEvent *key) const
     const bool selected = m_editor->hasSelectedText();
     const int selStart = selected ? m_editor->selectionStart() : m_editor->cursorPosition();
     const int selEnd = selected ? m_editor->selectionEnd() : selStart;
-    if (key->key() == Qt::Key_Left || key->key() == Qt::Key_Home)
+    bool towardsStart = key->key() == Qt::Key_Left || key->key() == Qt::Key_Home;
+    if ((key->key() == Qt::Key_Left || key->key() == Qt::Key_Right) && m_editor->isRightToLeft())
+        towardsStart = !towardsStart;
+    if (towardsStart)
         return selStart == 0 && (selEnd == 0 || selEnd == len);
     return selEnd == len && (selStart == 0 || selStart == selEnd);
 }

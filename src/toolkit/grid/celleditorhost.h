@@ -12,8 +12,8 @@ class QWidget;
 // The grid's in-place cell editor: a LineEditor over the current cell, made when first needed
 // (most runs never edit a cell), and the routing of the keys pressed in it. The editor leaves
 // the cell for the grid by the keys that move the current cell (Up and Down always, Left and
-// Home from the text's left edge, Right and End from its right edge); Enter closes it, Escape
-// and F2 do nothing; every character is typed as it comes.
+// Right from the text's left and right end as shown, Home from its start, End from its end);
+// Enter closes it, Escape and F2 do nothing; every character is typed as it comes.
 class CellEditorHost : public QObject
 {
     Q_OBJECT
