@@ -319,12 +319,6 @@ void TestWayland::mainWindowShowsAndPaints()
         for (int dy = x.top() * scale; dy < (x.bottom() + 1) * scale; ++dy)
             ink += qGray(image.pixel(dx, dy)) < 100;
     QVERIFY2(ink > 4 * scale * scale, qPrintable(QStringLiteral("%1 dark pixels").arg(ink)));
-    if (scale != 1 && !wrong.isEmpty())
-        QEXPECT_FAIL("",
-                     "at a device pixel ratio other than 1 the grid draws its cached "
-                     "background with a source rectangle in logical pixels, so only its "
-                     "top-left quarter is painted (fixed on the branch hidpi)",
-                     Abort);
     QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("%1 of %2 cells unpainted, first %3")
                                              .arg(wrong.size())
                                              .arg(cells)
