@@ -453,7 +453,7 @@ void TestGridPaint::gridLinesOnDevicePixels()
     const qreal dpr = g.form.devicePixelRatioF();
     const int line = std::max(1, qRound(dpr));
     const BoardColours colours{g.grid.palette().color(QPalette::Base).rgb(),
-                               Colors::clBtnFace().rgb()};
+                               Colors::clBtnFace(g.grid.palette()).rgb()};
     const int pitchX = g.grid.DefaultColWidth() + 1;
     const int pitchY = g.grid.DefaultRowHeight() + 1;
     const QSize viewport = g.grid.viewport()->size();
