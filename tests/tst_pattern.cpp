@@ -159,6 +159,9 @@ void TestPattern::reads_data()
     QTest::newRow("Life 1.05 blocks, #R rule, CRLF")
         << QStringLiteral("#Life 1.05\r\n#R 23/3\r\n#P 0 0\r\n*\r\n#P 3 1\r\n**\r\n")
         << QStringList{"O....", "...OO"};
+    QTest::newRow("Life 1.05 block line without a place")
+        << QStringLiteral("#Life 1.05\n#D Acorn\n#P\n.*\n...*\n**..***")
+        << QStringList{".O.....", "...O...", "OO..OOO"};
     QTest::newRow("Life 1.05 rows without a block line")
         << QStringLiteral("#Life 1.05\n.*\n*.") << QStringList{".O", "O."};
     QTest::newRow("Life 1.05 dead rows and columns of a block left out")

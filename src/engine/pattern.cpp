@@ -396,8 +396,8 @@ Pattern readPlaintext(QStringView text)
     return cells.finish(width, height, text.size());
 }
 
-// "#P x y" lines start blocks of rows; the other "#" lines (#D, #N, #R ...) say nothing about the
-// cells.
+// "#P x y" lines start blocks of rows ("#P" alone one at 0 0); the other "#" lines (#D, #N, #R
+// ...) say nothing about the cells.
 Pattern readLife105(QStringView text)
 {
     Lines lines(text); // "#Life 1.05" is one of the "#" lines
@@ -408,7 +408,9 @@ Pattern readLife105(QStringView text)
         const QStringView raw = lines.next(&start);
         const qsizetype base = start + indent(raw);
         const QStringView line = trimmedEnd(raw.sliced(indent(raw)));
-        if (line.startsWith(u"#P")) {
+        if (line == u"#P") {
+            left = row = 0; // as some writers put a block of their own place
+        } else if (line.startsWith(u"#P")) {
             qsizetype pos = 2;
             left = readNumber(line, pos, base, Reason::BadBlockPosition, true);
             row = readNumber(line, pos, base, Reason::BadBlockPosition, true);

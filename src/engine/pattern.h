@@ -22,7 +22,8 @@ class CellStore;
 // - plaintext (.cells): "!" lines are comments, then rows of "." or " " dead and "O" or "*" live.
 //   The box is the longest row by the rows from the first to the last that is not blank.
 // - Life 1.05: "#Life 1.05", "#" lines ("#D", "#N", "#R" ...), and blocks: "#P x y", then rows of
-//   "." dead and "*" live from (x, y) down (a block without "#P" starts at 0 0).
+//   "." dead and "*" live from (x, y) down (a block without "#P", or after "#P" alone, starts at
+//   0 0).
 // - Life 1.06: "#Life 1.06", then one "x y" line per live cell ("#" lines are comments).
 // In both Life 1.0x formats the box is the live cells' bounding box, its smallest x and y the
 // top-left.
