@@ -175,8 +175,8 @@ public:
     }
 
 private:
-    // Widens the box to hold (x, y): a coordinate beyond 32 bits, or a box wider or higher than
-    // MaxCount, is refused.
+    // Widens the box to hold (x, y): a coordinate past the signed 32 bits, or a box wider or
+    // higher than MaxCount, is refused.
     void include(qint64 x, qint64 y, qsizetype at)
     {
         if (x < INT_MIN || x > INT_MAX || y < INT_MIN || y > INT_MAX)

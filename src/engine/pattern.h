@@ -54,7 +54,7 @@ public:
         UnknownCellMark,  // plaintext or Life 1.05: a cell neither dead nor live
         BadBlockPosition, // Life 1.05: a "#P" line that is not "#P x y"
         BadCoordinates,   // Life 1.06: a line that is not two whole numbers
-        CountOverflow,    // a count or coordinate beyond 32 bits, or a box beyond MaxCount
+        CountOverflow,    // a count past MaxCount, a coordinate past 32 bits, a box past MaxCount
         TooManyLiveCells, // more than MaxLiveCells live cells
         TextTooLong       // more than MaxTextBytes of text
     };
