@@ -81,6 +81,28 @@ std::optional<Cells> gollyCells(const QByteArray &rle)
     return fromTopLeft(std::move(cells));
 }
 
+// What the reader must give for a file of which Golly reads `golly` live cells.
+Pattern::Reason expectedReason(const QByteArray &bytes, const Cells &golly)
+{
+    if (bytes.size() > Pattern::MaxTextBytes)
+        return Pattern::Reason::TextTooLong;
+    if (qint64(golly.size()) > Pattern::MaxLiveCells)
+        return Pattern::Reason::TooManyLiveCells;
+    return Pattern::Reason::None;
+}
+
+// The files of the collection that the reader may take, in a steady order.
+QStringList patternFiles(const QString &folder)
+{
+    QStringList files;
+    for (QDirIterator it(folder, {"*.rle", "*.lif", "*.cells"}, QDir::Files,
+                         QDirIterator::Subdirectories);
+         it.hasNext();)
+        files << it.next();
+    files.sort();
+    return files;
+}
+
 QByteArray reasonName(Pattern::Reason reason)
 {
     return QMetaEnum::fromType<Pattern::Reason>().valueToKey(int(reason));
@@ -95,7 +117,13 @@ private slots:
     void everyTwoStateFile();
 
 private:
+    struct Tally
+    {
+        int compared = 0, overLimits = 0, moreStates = 0, unreadByGolly = 0;
+        QStringList failures;
+    };
     bool readByGolly(const QString &path, const QString &out);
+    void check(const QString &path, const QString &out, Tally &tally);
 
     QString m_patterns;
     QString m_bgolly;
@@ -134,69 +162,62 @@ void TestGollyCollection::initTestCase()
     QVERIFY2(!m_bgolly.isEmpty(), "Golly's patterns are installed, its bgolly is not");
 }
 
+// One file read both ways, counted in `tally`; what disagrees goes to its failures.
+void TestGollyCollection::check(const QString &path, const QString &out, Tally &tally)
+{
+    const QString name = QDir(m_patterns).relativeFilePath(path);
+    QFile written(out);
+    if (!readByGolly(path, out) || !written.open(QIODevice::ReadOnly)) {
+        ++tally.unreadByGolly;
+        return;
+    }
+    const std::optional<Cells> golly = gollyCells(written.readAll());
+    if (!golly) {
+        ++tally.moreStates;
+        return;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        tally.failures << name + QStringLiteral(": cannot be opened");
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    Pattern::Refusal refusal;
+    const Pattern pattern = Pattern::read(QString::fromUtf8(bytes), &refusal);
+    const Pattern::Reason expected = expectedReason(bytes, *golly);
+    if (refusal.reason != expected) {
+        tally.failures << QStringLiteral("%1: %2 at %3, not %4 (Golly: %5 live cells)")
+                              .arg(name, reasonName(refusal.reason))
+                              .arg(refusal.offset)
+                              .arg(reasonName(expected))
+                              .arg(golly->size());
+    } else if (expected != Pattern::Reason::None) {
+        ++tally.overLimits;
+    } else {
+        ++tally.compared;
+        if (fromTopLeft(pattern.liveCells()) != *golly)
+            tally.failures << QStringLiteral("%1: %2 live cells, Golly %3, not the same")
+                                  .arg(name)
+                                  .arg(pattern.liveCells().size())
+                                  .arg(golly->size());
+    }
+}
+
 void TestGollyCollection::everyTwoStateFile()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString out = dir.filePath(QStringLiteral("out.rle"));
-    QStringList files;
-    for (QDirIterator it(m_patterns, {"*.rle", "*.lif", "*.cells"}, QDir::Files,
-                         QDirIterator::Subdirectories);
-         it.hasNext();)
-        files << it.next();
-    files.sort();
-    QVERIFY2(!files.isEmpty(), qPrintable(m_patterns));
+    const QStringList files = patternFiles(m_patterns);
 
-    int compared = 0, overLimits = 0, moreStates = 0, unreadByGolly = 0;
-    QStringList failures;
-    for (const QString &path : files) {
-        QFile written(out);
-        if (!readByGolly(path, out)) {
-            ++unreadByGolly;
-            continue;
-        }
-        QVERIFY(written.open(QIODevice::ReadOnly));
-        const std::optional<Cells> golly = gollyCells(written.readAll());
-        if (!golly) {
-            ++moreStates;
-            continue;
-        }
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray bytes = file.readAll();
-        Pattern::Refusal refusal;
-        const Pattern pattern = Pattern::read(QString::fromUtf8(bytes), &refusal);
-        const QString name = QDir(m_patterns).relativeFilePath(path);
-
-        Pattern::Reason expected = Pattern::Reason::None;
-        if (bytes.size() > Pattern::MaxTextBytes)
-            expected = Pattern::Reason::TextTooLong;
-        else if (qint64(golly->size()) > Pattern::MaxLiveCells)
-            expected = Pattern::Reason::TooManyLiveCells;
-        if (refusal.reason != expected) {
-            failures << QStringLiteral("%1: %2 at %3, not %4 (Golly: %5 live cells)")
-                            .arg(name, reasonName(refusal.reason))
-                            .arg(refusal.offset)
-                            .arg(reasonName(expected))
-                            .arg(golly->size());
-            continue;
-        }
-        if (expected != Pattern::Reason::None) {
-            ++overLimits;
-            continue;
-        }
-        ++compared;
-        if (fromTopLeft(pattern.liveCells()) != *golly)
-            failures << QStringLiteral("%1: %2 live cells, Golly %3, not the same")
-                            .arg(name)
-                            .arg(pattern.liveCells().size())
-                            .arg(golly->size());
-    }
+    Tally tally;
+    for (const QString &path : files)
+        check(path, dir.filePath(QStringLiteral("out.rle")), tally);
     qInfo("%d files: %d two-state files read alike, %d refused past the limits as Golly's count "
           "says, %d of more states, %d that bgolly cannot read",
-          int(files.size()), compared, overLimits, moreStates, unreadByGolly);
-    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(u'\n')));
-    QVERIFY(compared > 0);
+          int(files.size()), tally.compared, tally.overLimits, tally.moreStates,
+          tally.unreadByGolly);
+    QVERIFY2(tally.failures.isEmpty(), qPrintable(tally.failures.join(u'\n')));
+    QVERIFY2(tally.compared > 0, qPrintable(m_patterns + QStringLiteral(": no file compared")));
 }
 
 QTEST_GUILESS_MAIN(TestGollyCollection)

@@ -157,7 +157,8 @@ public:
     // The box at least `width` x `height` from the origin, or the live cells' bounding box.
     Pattern finish(qint64 width, qint64 height, qsizetype end)
     {
-        std::sort(m_cells.begin(), m_cells.end());
+        if (!std::is_sorted(m_cells.begin(), m_cells.end())) // RLE and plaintext come in order
+            std::sort(m_cells.begin(), m_cells.end());
         m_cells.erase(std::unique(m_cells.begin(), m_cells.end()), m_cells.end());
         if (qint64(m_cells.size()) > Pattern::MaxLiveCells)
             refuse(Reason::TooManyLiveCells, end);
@@ -564,8 +565,8 @@ Pattern Pattern::fromCells(const CellStore &store, const QRect &area)
     const QRect cells = area & QRect(0, 0, INT_MAX, INT_MAX);
     std::vector<Cell> live;
     int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
-    for (int c = cells.left(); c <= cells.right(); ++c)
-        for (int r = cells.top(); r <= cells.bottom(); ++r) {
+    for (int r = cells.top(); r <= cells.bottom(); ++r)
+        for (int c = cells.left(); c <= cells.right(); ++c) {
             const CellCode code = store.code(c, r);
             if (code != CellLive && code != CellDeath)
                 continue;
@@ -578,21 +579,23 @@ Pattern Pattern::fromCells(const CellStore &store, const QRect &area)
     if (right < 0)
         return Pattern(0, 0);
     Pattern pattern(right - left + 1, bottom - top + 1);
-    for (Cell &cell : live)
+    for (Cell &cell : live) // found row by row: in order
         cell = {cell.y - top, cell.x - left};
-    std::sort(live.begin(), live.end());
     pattern.m_live = std::move(live);
     return pattern;
 }
 
+// Column by column, as the store keeps its cells; each row's next live cell is kept at hand.
 bool Pattern::writeCells(CellStore &store, int col, int row, const QRect &limit) const
 {
     const int cols = std::clamp(limit.right() - col + 1, 0, m_width);
     const int rows = std::clamp(limit.bottom() - row + 1, 0, m_height);
-    auto cell = m_live.begin();
-    for (int y = 0; y < rows; ++y) {
-        cell = std::lower_bound(cell, m_live.end(), Cell{y, 0});
-        for (int x = 0; x < cols; ++x) {
+    std::vector<std::vector<Cell>::const_iterator> next(static_cast<std::size_t>(rows));
+    for (int y = 0; y < rows; ++y)
+        next[std::size_t(y)] = std::lower_bound(m_live.begin(), m_live.end(), Cell{y, 0});
+    for (int x = 0; x < cols; ++x) {
+        for (int y = 0; y < rows; ++y) {
+            auto &cell = next[std::size_t(y)];
             const bool isLive = cell != m_live.end() && cell->y == y && cell->x == x;
             store.setCode(col + x, row + y, isLive ? CellLive : CellEmpty);
             if (isLive)
