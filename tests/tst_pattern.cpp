@@ -1,4 +1,4 @@
-// Patterns read from and written as text: the three formats, the refused texts, the RLE that is
+// Patterns read from and written as text: the four formats, the refused texts, the RLE that is
 // written, and the cells taken from and written into a cell store. QtCore only.
 
 #include "engine/cellstore.h"

@@ -61,8 +61,11 @@ public:
     Q_ENUM(Reason)
 
     // A reason and the offset in the text (in UTF-16 units, as QString counts) where it was
-    // found: the first character of what is wrong, the text's size for Blank, DanglingCount and
-    // NoRleHeader, the character whose UTF-8 bytes pass the limit for TextTooLong.
+    // found: the first character of what is wrong (of the count or number for DanglingCount and
+    // CountOverflow, the live cell past the limit or the box for TooManyLiveCells and a box too
+    // large), the character whose UTF-8 bytes pass the limit for TextTooLong, and the text's end
+    // for Blank, NoRleHeader and the too many live cells of Life 1.0x (they may repeat, so they
+    // are counted at the end).
     struct Refusal
     {
         Reason reason = Reason::None;
