@@ -102,8 +102,8 @@ void skipSpaces(QStringView s, qsizetype &pos)
         ++pos;
 }
 
-// A decimal of at most `limit` at `pos` (after spaces), optionally signed; the sign and the
-// digits' start are refused as `bad` when there are no digits, as CountOverflow past the limit.
+// A decimal at `pos` after spaces, signed when `signedNumber`, from INT_MIN (or 0) to INT_MAX.
+// Without digits it is refused as `bad`, out of that range as CountOverflow, either at its start;
 // `base` is the line's offset in the text.
 qint64 readNumber(QStringView line, qsizetype &pos, qsizetype base, Reason bad, bool signedNumber)
 {
