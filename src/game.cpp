@@ -443,9 +443,9 @@ void TForm1::copyPattern()
 // the grid repaints and announces together once the command has returned.
 void TForm1::pastePattern()
 {
-    Pattern::Error error = Pattern::Error::None;
-    const Pattern pattern = Pattern::read(QApplication::clipboard()->text(), &error);
-    if (error != Pattern::Error::None) {
+    Pattern::Refusal refusal;
+    const Pattern pattern = Pattern::read(QApplication::clipboard()->text(), &refusal);
+    if (refusal.reason != Pattern::Reason::None) {
         SpinEdit::beep();
         return;
     }

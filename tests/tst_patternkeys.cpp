@@ -141,12 +141,17 @@ void TestPatternKeys::pastes_data()
         << QStringLiteral("x = 0, y = 0, rule = B3/S23\n!\n") << QPoint(3, 4) << QStringList{} << 0;
     QTest::newRow("empty clipboard") << QString() << QPoint(3, 4) << QStringList{} << 1;
     QTest::newRow("no pattern") << QStringLiteral("Жизнь") << QPoint(3, 4) << QStringList{} << 1;
-    QTest::newRow("header disagreeing with its rows")
-        << QStringLiteral("x = 2, y = 2\n3o$3o!") << QPoint(3, 4) << QStringList{} << 1;
+    QTest::newRow("RLE header smaller than its runs")
+        << QStringLiteral("x = 2, y = 1\n3o$3o!") << QPoint(3, 4) << QStringList{"OOO", "OOO"} << 0;
     QTest::newRow("overflowing run count")
         << QStringLiteral("x = 3, y = 1\n4294967299o!") << QPoint(3, 4) << QStringList{} << 1;
-    QTest::newRow("more than a million cells")
-        << QStringLiteral("x = 1001, y = 1000\no!") << QPoint(3, 4) << QStringList{} << 1;
+    // Only the part on the board is written: columns 3..24, rows 4..24.
+    QStringList sparse(21, QString(22, u'.'));
+    sparse[0][0] = u'O';
+    QTest::newRow("box of more than a million cells, one live")
+        << QStringLiteral("x = 1001, y = 1000\no!") << QPoint(3, 4) << sparse << 1;
+    QTest::newRow("more than a million live cells")
+        << QStringLiteral("x = 1, y = 1\n999999o$bo$o!") << QPoint(3, 4) << QStringList{} << 1;
     // A valid glider after more than 1 MiB of comment.
     QTest::newRow("more than 1 MiB of text")
         << (QStringLiteral("#C ") + QString(qsizetype(1024) * 1024, u'a') + u'\n' + Glider)

@@ -7,35 +7,48 @@
 #include <utility>
 
 namespace {
-using Error = Pattern::Error;
+using Reason = Pattern::Reason;
 
 constexpr int RleLineLength = 70;
 
-// The text's length in UTF-8: a surrogate pair takes four bytes, a lone surrogate three
-// (its replacement character's), any other unit one to three.
-qint64 utf8Length(QStringView text)
+struct Failure
+{
+    Reason reason;
+    qsizetype offset;
+};
+
+[[noreturn]] void refuse(Reason reason, qsizetype offset)
+{
+    throw Failure{reason, offset};
+}
+
+// The index of the unit whose UTF-8 bytes take the text past `limit` bytes, or -1: a surrogate
+// pair takes four bytes, a lone surrogate three (its replacement character's), any other unit
+// one to three.
+qsizetype utf8Overflow(QStringView text, qint64 limit)
 {
     qint64 bytes = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
-        if (c < 0x80) {
-            bytes += 1;
-        } else if (c < 0x800) {
-            bytes += 2;
-        } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() &&
-                   QChar::isLowSurrogate(text[i + 1].unicode())) {
-            bytes += 4;
+        const bool pair = QChar::isHighSurrogate(c) && i + 1 < text.size() &&
+                          QChar::isLowSurrogate(text[i + 1].unicode());
+        bytes += c < 0x80 ? 1 : c < 0x800 ? 2 : pair ? 4 : 3;
+        if (bytes > limit)
+            return i;
+        if (pair)
             ++i;
-        } else {
-            bytes += 3;
-        }
     }
-    return bytes;
+    return -1;
 }
 
 bool isBlank(QChar c)
 {
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+}
+
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
 }
 
 // The text's lines, split at "\n", "\r\n" or "\r", each without its line break.
@@ -45,18 +58,21 @@ public:
     explicit Lines(QStringView text) : m_text(text) {}
     bool atEnd() const { return m_pos >= m_text.size(); }
     qsizetype position() const { return m_pos; }
-    QStringView next()
+    // The next line; `start` is where it starts in the text.
+    QStringView next(qsizetype *start = nullptr)
     {
-        const qsizetype start = m_pos;
-        qsizetype end = start;
+        const qsizetype begin = m_pos;
+        if (start)
+            *start = begin;
+        qsizetype end = begin;
         while (end < m_text.size() && m_text[end] != u'\n' && m_text[end] != u'\r')
             ++end;
         m_pos = end;
         if (m_pos < m_text.size() && m_text[m_pos] == u'\r')
             ++m_pos;
-        if (m_pos < m_text.size() && m_text[m_pos] == u'\n' && (m_pos == end || m_pos == end + 1))
+        if (m_pos < m_text.size() && m_text[m_pos] == u'\n')
             ++m_pos;
-        return m_text.sliced(start, end - start);
+        return m_text.sliced(begin, end - begin);
     }
 
 private:
@@ -71,35 +87,13 @@ QStringView trimmedEnd(QStringView line)
     return line;
 }
 
-struct Failure
+// How many blanks the line starts with.
+qsizetype indent(QStringView line)
 {
-    Error error;
-};
-
-// A box of width x height cells, refused beyond the cell limit before anything is allocated.
-Pattern makeBox(qint64 width, qint64 height)
-{
-    if (width > INT_MAX || height > INT_MAX)
-        throw Failure{Error::CountOverflow};
-    if (width * height > Pattern::MaxCells)
-        throw Failure{Error::TooManyCells};
-    if (width == 0 || height == 0)
-        return Pattern(0, 0);
-    return Pattern(int(width), int(height));
-}
-
-// Reads decimal digits at `pos` into a value of at most INT_MAX; false when there is none.
-bool readNumber(QStringView s, qsizetype &pos, qint64 &value)
-{
-    const qsizetype start = pos;
-    value = 0;
-    while (pos < s.size() && s[pos] >= u'0' && s[pos] <= u'9') {
-        value = value * 10 + (s[pos].unicode() - u'0');
-        if (value > INT_MAX)
-            throw Failure{Error::CountOverflow};
-        ++pos;
-    }
-    return pos > start;
+    qsizetype n = 0;
+    while (n < line.size() && isBlank(line[n]))
+        ++n;
+    return n;
 }
 
 void skipSpaces(QStringView s, qsizetype &pos)
@@ -108,204 +102,369 @@ void skipSpaces(QStringView s, qsizetype &pos)
         ++pos;
 }
 
-bool expect(QStringView s, qsizetype &pos, char16_t c)
+// A decimal at `pos` after spaces, signed when `signedNumber`, from INT_MIN (or 0) to INT_MAX.
+// Without digits it is refused as `bad`, out of that range as CountOverflow, either at its start;
+// `base` is the line's offset in the text.
+qint64 readNumber(QStringView line, qsizetype &pos, qsizetype base, Reason bad, bool signedNumber)
 {
-    skipSpaces(s, pos);
-    if (pos < s.size() && s[pos] == c) {
+    skipSpaces(line, pos);
+    const qsizetype start = pos;
+    const bool negative = signedNumber && pos < line.size() && line[pos] == u'-';
+    if (signedNumber && pos < line.size() && (line[pos] == u'-' || line[pos] == u'+'))
         ++pos;
+    const qint64 limit = negative ? qint64(INT_MAX) + 1 : INT_MAX;
+    const qsizetype digits = pos;
+    qint64 value = 0;
+    for (; pos < line.size() && isDigit(line[pos]); ++pos) {
+        value = value * 10 + (line[pos].unicode() - u'0');
+        if (value > limit)
+            refuse(Reason::CountOverflow, base + start);
+    }
+    if (pos == digits)
+        refuse(bad, base + start);
+    return negative ? -value : value;
+}
+} // namespace
+
+// Collects the live cells of a pattern being read and refuses what goes past the limits. Cells
+// of RLE and plaintext come once each, so their number is checked as they come; Life 1.0x may
+// name a cell twice, so its number is checked once the repeats are gone.
+class PatternBuilder
+{
+public:
+    // A box that starts at (0, 0) (RLE, plaintext) or at the live cells' top-left (Life 1.0x).
+    explicit PatternBuilder(bool fromOrigin) : m_fromOrigin(fromOrigin)
+    {
+        if (fromOrigin) {
+            m_left = m_top = 0;
+        } else {
+            m_right = m_bottom = INT_MIN;
+        }
+    }
+
+    // `n` live cells from (x, y) rightwards, found at `at` in the text.
+    void addRun(qint64 x, qint64 y, qint64 n, qsizetype at)
+    {
+        if (m_fromOrigin && qint64(m_cells.size()) + n > Pattern::MaxLiveCells)
+            refuse(Reason::TooManyLiveCells, at);
+        include(x, y, at);
+        include(x + n - 1, y, at);
+        for (qint64 k = 0; k < n; ++k)
+            m_cells.push_back({int(y), int(x + k)});
+    }
+    void add(qint64 x, qint64 y, qsizetype at) { addRun(x, y, 1, at); }
+
+    // The box at least `width` x `height` from the origin, or the live cells' bounding box.
+    Pattern finish(qint64 width, qint64 height, qsizetype end)
+    {
+        if (!std::is_sorted(m_cells.begin(), m_cells.end())) // RLE and plaintext come in order
+            std::sort(m_cells.begin(), m_cells.end());
+        m_cells.erase(std::unique(m_cells.begin(), m_cells.end()), m_cells.end());
+        if (qint64(m_cells.size()) > Pattern::MaxLiveCells)
+            refuse(Reason::TooManyLiveCells, end);
+        Pattern pattern;
+        if (m_cells.empty() && !m_fromOrigin)
+            return pattern;
+        pattern.m_width = int(std::max(width, m_right - m_left + 1));
+        pattern.m_height = int(std::max(height, m_bottom - m_top + 1));
+        if (pattern.m_width == 0 || pattern.m_height == 0)
+            return Pattern(0, 0);
+        for (Pattern::Cell &cell : m_cells)
+            cell = {int(cell.y - m_top), int(cell.x - m_left)};
+        pattern.m_live = std::move(m_cells);
+        return pattern;
+    }
+
+private:
+    // Widens the box to hold (x, y): a coordinate past the signed 32 bits, or a box wider or
+    // higher than MaxCount, is refused.
+    void include(qint64 x, qint64 y, qsizetype at)
+    {
+        if (x < INT_MIN || x > INT_MAX || y < INT_MIN || y > INT_MAX)
+            refuse(Reason::CountOverflow, at);
+        m_left = std::min(m_left, x);
+        m_right = std::max(m_right, x);
+        m_top = std::min(m_top, y);
+        m_bottom = std::max(m_bottom, y);
+        if (m_right - m_left + 1 > Pattern::MaxCount || m_bottom - m_top + 1 > Pattern::MaxCount)
+            refuse(Reason::CountOverflow, at);
+    }
+
+    bool m_fromOrigin;
+    qint64 m_left = INT_MAX, m_top = INT_MAX, m_right = -1, m_bottom = -1;
+    std::vector<Pattern::Cell> m_cells;
+};
+
+namespace {
+// "x = W, y = H" and optionally ", rule = R" (any rule: the cells are what is read; "rule" in
+// any case, as Golly reads it).
+class RleHeader
+{
+public:
+    RleHeader(QStringView line, qsizetype base) : m_line(line), m_base(base)
+    {
+        expect(u'x');
+        expect(u'=');
+        width = number();
+        expect(u',');
+        expect(u'y');
+        expect(u'=');
+        height = number();
+        skipSpaces(m_line, m_pos);
+        if (m_pos == m_line.size())
+            return;
+        expect(u',');
+        skipSpaces(m_line, m_pos);
+        if (!m_line.sliced(m_pos).startsWith(u"rule", Qt::CaseInsensitive))
+            refuse(Reason::BadRleHeader, m_base + m_pos);
+        m_pos += 4;
+        expect(u'=');
+    }
+
+    qint64 width = 0;
+    qint64 height = 0;
+
+private:
+    void expect(char16_t c)
+    {
+        skipSpaces(m_line, m_pos);
+        if (m_pos >= m_line.size() || m_line[m_pos] != c)
+            refuse(Reason::BadRleHeader, m_base + m_pos);
+        ++m_pos;
+    }
+    qint64 number() { return readNumber(m_line, m_pos, m_base, Reason::BadRleHeader, false); }
+
+    QStringView m_line;
+    qsizetype m_base;
+    qsizetype m_pos = 0;
+};
+
+// The runs of an RLE after its header, one character at a time: line breaks may stand anywhere
+// (inside a count too), a line whose first character that is no blank is "#" is a comment.
+class RleRuns
+{
+public:
+    RleRuns(QStringView text, qsizetype start) : m_text(text), m_pos(start) {}
+
+    void read(PatternBuilder &cells)
+    {
+        for (; m_pos < m_text.size(); ++m_pos) {
+            const char16_t c = m_text[m_pos].unicode();
+            if (c == u'\n' || c == u'\r') {
+                m_lineStart = true;
+            } else if (c == u' ' || c == u'\t') {
+                if (m_countStart >= 0)
+                    refuse(Reason::DetachedCount, m_pos); // a count belongs to what follows it
+            } else if (c == u'#' && m_lineStart) {
+                skipLine();
+            } else if (c == u'!') {
+                return;
+            } else {
+                m_lineStart = false;
+                if (isDigit(c))
+                    addDigit(c);
+                else
+                    run(c, takeCount(), cells);
+            }
+        }
+        if (m_countStart >= 0)
+            refuse(Reason::DanglingCount, m_countStart);
+    }
+
+private:
+    void skipLine()
+    {
+        while (m_pos + 1 < m_text.size() && m_text[m_pos + 1] != u'\n' &&
+               m_text[m_pos + 1] != u'\r')
+            ++m_pos;
+    }
+
+    void addDigit(char16_t c)
+    {
+        if (m_countStart < 0) {
+            if (c == u'0')
+                refuse(Reason::LeadingZero, m_pos); // a count starts with 1..9
+            m_countStart = m_pos;
+        }
+        m_count = m_count * 10 + (c - u'0');
+        if (m_count > Pattern::MaxCount)
+            refuse(Reason::CountOverflow, m_countStart);
+    }
+
+    qint64 takeCount()
+    {
+        const qint64 n = m_countStart < 0 ? 1 : m_count;
+        m_count = 0;
+        m_countStart = -1;
+        return n;
+    }
+
+    void run(char16_t c, qint64 n, PatternBuilder &cells)
+    {
+        const qsizetype at = m_pos;
+        if (c == u'b' || c == u'.') {
+            m_x += n;
+        } else if (c == u'$') {
+            m_x = 0;
+            m_y += n;
+        } else if (isLiveState(c)) {
+            cells.addRun(m_x, m_y, n, at);
+            m_x += n;
+        } else {
+            refuse(Reason::UnknownRunLetter, m_pos);
+        }
+    }
+
+    // "o" or a state letter of a rule of more states; a state of two letters ("pA") is one cell.
+    bool isLiveState(char16_t c)
+    {
+        if (c == u'o' || (c >= u'A' && c <= u'X'))
+            return true;
+        if (c < u'p' || c > u'y')
+            return false;
+        if (m_pos + 1 < m_text.size() && m_text[m_pos + 1] >= u'A' && m_text[m_pos + 1] <= u'X')
+            ++m_pos;
         return true;
     }
-    return false;
-}
 
-// "x = W, y = H" and optionally ", rule = R" (any rule: the cells are what is read).
-std::pair<qint64, qint64> readRleHeader(QStringView line)
-{
-    qsizetype pos = 0;
-    qint64 width = 0, height = 0;
-    if (!expect(line, pos, u'x') || !expect(line, pos, u'='))
-        throw Failure{Error::NoPattern};
-    skipSpaces(line, pos);
-    if (!readNumber(line, pos, width))
-        throw Failure{Error::NoPattern};
-    if (!expect(line, pos, u',') || !expect(line, pos, u'y') || !expect(line, pos, u'='))
-        throw Failure{Error::NoPattern};
-    skipSpaces(line, pos);
-    if (!readNumber(line, pos, height))
-        throw Failure{Error::NoPattern};
-    skipSpaces(line, pos);
-    if (pos < line.size()) {
-        if (!expect(line, pos, u','))
-            throw Failure{Error::NoPattern};
-        skipSpaces(line, pos);
-        if (!line.sliced(pos).startsWith(u"rule"))
-            throw Failure{Error::NoPattern};
-        pos += 4;
-        if (!expect(line, pos, u'='))
-            throw Failure{Error::NoPattern};
-    }
-    return {width, height};
-}
+    QStringView m_text;
+    qsizetype m_pos;
+    qint64 m_x = 0, m_y = 0; // where the next run starts; dead runs may go past the box
+    qint64 m_count = 0;
+    qsizetype m_countStart = -1; // where the count being read starts; -1: none
+    bool m_lineStart = true;
+};
 
 Pattern readRle(QStringView text)
 {
     Lines lines(text);
     QStringView header;
-    while (!lines.atEnd()) {
-        const QStringView line = lines.next().trimmed();
-        if (line.isEmpty() || line.startsWith(u'#'))
-            continue;
-        header = line;
-        break;
-    }
-    const auto [width, height] = readRleHeader(header);
-    Pattern pattern = makeBox(width, height);
-
-    const QStringView body = text.sliced(lines.position());
-    qint64 x = 0, y = 0;
-    qint64 count = 0; // 0: no count given yet
-    for (qsizetype i = 0; i < body.size(); ++i) {
-        const char16_t c = body[i].unicode();
-        if (c == u'\n' || c == u'\r')
-            continue; // line breaks may stand anywhere, inside a count too
-        if (c >= u'0' && c <= u'9') {
-            if (c == u'0' && count == 0)
-                throw Failure{Error::NoPattern}; // a count starts with 1..9
-            count = count * 10 + (c - u'0');
-            if (count > INT_MAX)
-                throw Failure{Error::CountOverflow};
-            continue;
-        }
-        if (c == u' ' || c == u'\t') {
-            if (count != 0)
-                throw Failure{Error::NoPattern}; // a count belongs to the letter after it
-            continue;
-        }
-        const qint64 n = count == 0 ? 1 : count;
-        count = 0;
-        if (c == u'!')
-            return pattern;
-        if (c == u'b' || c == u'.') {
-            x += n;
-        } else if (c == u'$') {
-            x = 0;
-            y += n;
-        } else if (c == u'o' || (c >= u'A' && c <= u'X') || (c >= u'p' && c <= u'y')) {
-            // A state of two letters ("pA") is one cell.
-            if (c >= u'p' && c <= u'y' && i + 1 < body.size() && body[i + 1] >= u'A' &&
-                body[i + 1] <= u'X')
-                ++i;
-            if (y >= height || x + n > width)
-                throw Failure{Error::HeaderMismatch};
-            for (qint64 k = 0; k < n; ++k)
-                pattern.setLive(int(x + k), int(y), true);
-            x += n;
-        } else {
-            throw Failure{Error::NoPattern};
+    qsizetype headerStart = text.size();
+    while (!lines.atEnd() && header.isEmpty()) {
+        qsizetype start = 0;
+        const QStringView line = lines.next(&start);
+        const qsizetype blanks = indent(line);
+        if (blanks < line.size() && line[blanks] != u'#') {
+            header = trimmedEnd(line.sliced(blanks));
+            headerStart = start + blanks;
         }
     }
-    if (count != 0)
-        throw Failure{Error::NoPattern}; // a count with nothing to count
-    return pattern;
+    if (header.isEmpty())
+        refuse(Reason::NoRleHeader, text.size());
+    const RleHeader size(header, headerStart);
+    PatternBuilder cells(true);
+    RleRuns(text, lines.position()).read(cells);
+    return cells.finish(size.width, size.height, text.size());
 }
 
+// A row of plaintext or Life 1.05 with its first cell at (x, y): each character one of `dead` or
+// `live`. `base` is the row's offset in the text.
+void readCellRow(QStringView row, qsizetype base, qint64 x, qint64 y, QStringView dead,
+                 QStringView live, PatternBuilder &cells)
+{
+    for (qsizetype i = 0; i < row.size(); ++i) {
+        if (live.contains(row[i]))
+            cells.add(x + i, y, base + i);
+        else if (!dead.contains(row[i]))
+            refuse(Reason::UnknownCellMark, base + i);
+    }
+}
+
+// Spaces are dead cells, so indented rows keep their place; a line of blanks is an empty row.
 Pattern readPlaintext(QStringView text)
 {
     Lines lines(text);
-    std::vector<QStringView> rows;
-    qsizetype lastFilled = -1;
+    PatternBuilder cells(true);
+    qint64 rows = 0;   // rows from the first that is not blank
+    qint64 height = 0; // up to the last that is not blank
     qint64 width = 0;
     while (!lines.atEnd()) {
-        const QStringView line = lines.next();
+        qsizetype start = 0;
+        const QStringView line = lines.next(&start);
         if (line.startsWith(u'!'))
             continue;
         const QStringView row = trimmedEnd(line);
-        for (QChar c : row)
-            if (c != u'.' && c != u'O' && c != u'*')
-                throw Failure{Error::NoPattern};
-        if (row.isEmpty() && lastFilled < 0)
+        if (row.isEmpty() && rows == 0)
             continue; // blank lines before the first row
-        rows.push_back(row);
+        readCellRow(row, start, 0, rows, u". ", u"O*", cells);
+        ++rows;
         if (!row.isEmpty())
-            lastFilled = qsizetype(rows.size()) - 1;
+            height = rows;
         width = std::max<qint64>(width, row.size());
     }
-    if (lastFilled < 0)
-        throw Failure{Error::NoPattern};
-    rows.resize(std::size_t(lastFilled + 1));
-    Pattern pattern = makeBox(width, qint64(rows.size()));
-    for (std::size_t y = 0; y < rows.size(); ++y)
-        for (qsizetype x = 0; x < rows[y].size(); ++x)
-            if (rows[y][x] != u'.')
-                pattern.setLive(int(x), int(y), true);
-    return pattern;
+    if (height == 0)
+        refuse(Reason::Blank, text.size()); // comments only
+    return cells.finish(width, height, text.size());
 }
 
-// A signed decimal of 32 bits at `pos`.
-qint64 readCoordinate(QStringView line, qsizetype &pos)
+// "#P x y" lines start blocks of rows ("#P" alone one at 0 0); the other "#" lines (#D, #N, #R
+// ...) say nothing about the cells.
+Pattern readLife105(QStringView text)
 {
-    skipSpaces(line, pos);
-    bool negative = false;
-    if (pos < line.size() && (line[pos] == u'-' || line[pos] == u'+')) {
-        negative = line[pos] == u'-';
-        ++pos;
+    Lines lines(text); // "#Life 1.05" is one of the "#" lines
+    PatternBuilder cells(false);
+    qint64 left = 0, row = 0;
+    while (!lines.atEnd()) {
+        qsizetype start = 0;
+        const QStringView raw = lines.next(&start);
+        const qsizetype base = start + indent(raw);
+        const QStringView line = trimmedEnd(raw.sliced(indent(raw)));
+        if (line == u"#P") {
+            left = row = 0; // as some writers put a block of their own place
+        } else if (line.startsWith(u"#P")) {
+            qsizetype pos = 2;
+            left = readNumber(line, pos, base, Reason::BadBlockPosition, true);
+            row = readNumber(line, pos, base, Reason::BadBlockPosition, true);
+            if (pos != line.size())
+                refuse(Reason::BadBlockPosition, base + pos);
+        } else if (!line.isEmpty() && !line.startsWith(u'#')) {
+            readCellRow(line, base, left, row++, u".", u"*", cells);
+        }
     }
-    qint64 value = 0;
-    const qsizetype start = pos;
-    while (pos < line.size() && line[pos] >= u'0' && line[pos] <= u'9') {
-        value = value * 10 + (line[pos].unicode() - u'0');
-        if (value > qint64(INT_MAX) + 1)
-            throw Failure{Error::CountOverflow};
-        ++pos;
-    }
-    if (pos == start)
-        throw Failure{Error::NoPattern};
-    if (negative)
-        value = -value;
-    if (value > INT_MAX)
-        throw Failure{Error::CountOverflow};
-    return value;
+    return cells.finish(0, 0, text.size());
 }
 
 Pattern readLife106(QStringView text)
 {
-    Lines lines(text);
-    std::vector<std::pair<qint64, qint64>> cells;
-    bool sawHeader = false;
+    Lines lines(text); // "#Life 1.06" is one of the "#" lines
+    PatternBuilder cells(false);
     while (!lines.atEnd()) {
-        const QStringView line = lines.next().trimmed();
-        if (!sawHeader) {
-            sawHeader = !line.isEmpty();
-            continue; // the "#Life 1.06" line, found by the caller
-        }
+        qsizetype start = 0;
+        const QStringView raw = lines.next(&start);
+        const qsizetype base = start + indent(raw);
+        const QStringView line = trimmedEnd(raw.sliced(indent(raw)));
         if (line.isEmpty() || line.startsWith(u'#'))
             continue;
         qsizetype pos = 0;
-        const qint64 x = readCoordinate(line, pos);
+        const qint64 x = readNumber(line, pos, base, Reason::BadCoordinates, true);
         if (pos >= line.size() || (line[pos] != u' ' && line[pos] != u'\t'))
-            throw Failure{Error::NoPattern};
-        const qint64 y = readCoordinate(line, pos);
+            refuse(Reason::BadCoordinates, base + pos);
+        const qint64 y = readNumber(line, pos, base, Reason::BadCoordinates, true);
         if (pos != line.size())
-            throw Failure{Error::NoPattern};
-        cells.emplace_back(x, y);
+            refuse(Reason::BadCoordinates, base + pos);
+        cells.add(x, y, base);
     }
-    if (cells.empty())
-        return Pattern(0, 0);
-    qint64 left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
-    for (const auto &[x, y] : cells) {
-        left = std::min(left, x);
-        right = std::max(right, x);
-        top = std::min(top, y);
-        bottom = std::max(bottom, y);
-    }
-    const qint64 width = right - left + 1;
-    const qint64 height = bottom - top + 1;
-    if (width > Pattern::MaxCells || height > Pattern::MaxCells)
-        throw Failure{Error::TooManyCells};
-    Pattern pattern = makeBox(width, height);
-    for (const auto &[x, y] : cells)
-        pattern.setLive(int(x - left), int(y - top), true);
-    return pattern;
+    return cells.finish(0, 0, text.size());
+}
+
+Pattern readAny(QStringView text)
+{
+    // Counting stops at the limit, so a long text costs no more than one at the limit.
+    const qsizetype tooLong = utf8Overflow(text, Pattern::MaxTextBytes);
+    if (tooLong >= 0)
+        refuse(Reason::TextTooLong, tooLong);
+    QStringView first;
+    for (Lines lines(text); !lines.atEnd() && first.isEmpty();)
+        first = lines.next().trimmed();
+    if (first.isEmpty())
+        refuse(Reason::Blank, text.size());
+    if (first.startsWith(u"#Life 1.06"))
+        return readLife106(text);
+    if (first.startsWith(u"#Life 1.05"))
+        return readLife105(text);
+    if (first.startsWith(u'#') || first.startsWith(u'x'))
+        return readRle(text);
+    return readPlaintext(text);
 }
 
 // Collects RLE tokens into lines of at most RleLineLength characters.
@@ -315,6 +474,8 @@ public:
     explicit RleLines(QString &out) : m_out(out) {}
     void run(qint64 n, QChar c)
     {
+        if (n <= 0)
+            return;
         QString token;
         if (n > 1)
             token = QString::number(n);
@@ -343,42 +504,35 @@ private:
 };
 } // namespace
 
-Pattern::Pattern(int width, int height)
-    : m_width(width), m_height(height),
-      m_cells(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0)
+Pattern::Pattern(int width, int height) : m_width(width), m_height(height) {}
+
+bool Pattern::live(int x, int y) const
 {
+    return std::binary_search(m_live.begin(), m_live.end(), Cell{y, x});
 }
 
-Pattern Pattern::read(QStringView text, Error *error)
+void Pattern::setLive(int x, int y, bool live)
 {
-    const auto fail = [error](Error why) {
-        if (error)
-            *error = why;
-        return Pattern();
-    };
-    if (text.size() > MaxTextBytes || utf8Length(text) > MaxTextBytes)
-        return fail(Error::TextTooLong);
-    QStringView first;
-    for (Lines lines(text); !lines.atEnd();) {
-        first = lines.next().trimmed();
-        if (!first.isEmpty())
-            break;
-    }
-    if (first.isEmpty())
-        return fail(Error::NoPattern);
+    const Cell cell{y, x};
+    const auto at = std::lower_bound(m_live.begin(), m_live.end(), cell);
+    const bool there = at != m_live.end() && *at == cell;
+    if (live && !there)
+        m_live.insert(at, cell);
+    else if (!live && there)
+        m_live.erase(at);
+}
+
+Pattern Pattern::read(QStringView text, Refusal *refusal)
+{
     try {
-        Pattern pattern;
-        if (first.startsWith(u"#Life 1.06"))
-            pattern = readLife106(text);
-        else if (first.startsWith(u'#') || first.startsWith(u'x'))
-            pattern = readRle(text);
-        else
-            pattern = readPlaintext(text);
-        if (error)
-            *error = Error::None;
+        Pattern pattern = readAny(text);
+        if (refusal)
+            *refusal = Refusal{};
         return pattern;
     } catch (const Failure &failure) {
-        return fail(failure.error);
+        if (refusal)
+            *refusal = Refusal{failure.reason, failure.offset};
+        return Pattern();
     }
 }
 
@@ -386,24 +540,21 @@ QString Pattern::toRle() const
 {
     QString out = QStringLiteral("x = %1, y = %2, rule = B3/S23\n").arg(m_width).arg(m_height);
     RleLines lines(out);
-    int cursorRow = 0; // the row the runs written so far end on
-    for (int y = 0; y < m_height; ++y) {
-        const quint8 *row = m_cells.data() + index(0, y);
-        int end = m_width;
-        while (end > 0 && !row[end - 1])
-            --end;
-        if (end == 0)
-            continue;
-        if (y > cursorRow)
-            lines.run(y - cursorRow, u'$');
-        cursorRow = y;
-        for (int x = 0; x < end;) {
-            int n = 1;
-            while (x + n < end && row[x + n] == row[x])
-                ++n;
-            lines.run(n, row[x] ? u'o' : u'b');
-            x += n;
+    int cursorRow = 0;  // the row the runs written so far end on
+    qint64 cursorX = 0; // and the column
+    for (auto cell = m_live.begin(); cell != m_live.end();) {
+        if (cell->y > cursorRow) {
+            lines.run(cell->y - cursorRow, u'$');
+            cursorRow = cell->y;
+            cursorX = 0;
         }
+        auto end = cell + 1;
+        while (end != m_live.end() && end->y == cell->y && end->x == (end - 1)->x + 1)
+            ++end;
+        lines.run(cell->x - cursorX, u'b');
+        lines.run(end - cell, u'o');
+        cursorX = qint64((end - 1)->x) + 1;
+        cell = end;
     }
     lines.finish();
     return out;
@@ -412,35 +563,44 @@ QString Pattern::toRle() const
 Pattern Pattern::fromCells(const CellStore &store, const QRect &area)
 {
     const QRect cells = area & QRect(0, 0, INT_MAX, INT_MAX);
-    const auto live = [&store](int col, int row) {
-        const CellCode code = store.code(col, row);
-        return code == CellLive || code == CellDeath;
-    };
+    std::vector<Cell> live;
     int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
-    for (int c = cells.left(); c <= cells.right(); ++c)
-        for (int r = cells.top(); r <= cells.bottom(); ++r)
-            if (live(c, r)) {
-                left = std::min(left, c);
-                right = std::max(right, c);
-                top = std::min(top, r);
-                bottom = std::max(bottom, r);
-            }
+    for (int r = cells.top(); r <= cells.bottom(); ++r)
+        for (int c = cells.left(); c <= cells.right(); ++c) {
+            const CellCode code = store.code(c, r);
+            if (code != CellLive && code != CellDeath)
+                continue;
+            live.push_back({r, c});
+            left = std::min(left, c);
+            right = std::max(right, c);
+            top = std::min(top, r);
+            bottom = std::max(bottom, r);
+        }
     if (right < 0)
         return Pattern(0, 0);
     Pattern pattern(right - left + 1, bottom - top + 1);
-    for (int c = left; c <= right; ++c)
-        for (int r = top; r <= bottom; ++r)
-            if (live(c, r))
-                pattern.setLive(c - left, r - top, true);
+    for (Cell &cell : live) // found row by row: in order
+        cell = {cell.y - top, cell.x - left};
+    pattern.m_live = std::move(live);
     return pattern;
 }
 
+// Column by column, as the store keeps its cells; each row's next live cell is kept at hand.
 bool Pattern::writeCells(CellStore &store, int col, int row, const QRect &limit) const
 {
     const int cols = std::clamp(limit.right() - col + 1, 0, m_width);
     const int rows = std::clamp(limit.bottom() - row + 1, 0, m_height);
-    for (int x = 0; x < cols; ++x)
-        for (int y = 0; y < rows; ++y)
-            store.setCode(col + x, row + y, live(x, y) ? CellLive : CellEmpty);
+    std::vector<std::vector<Cell>::const_iterator> next(static_cast<std::size_t>(rows));
+    for (int y = 0; y < rows; ++y)
+        next[std::size_t(y)] = std::lower_bound(m_live.begin(), m_live.end(), Cell{y, 0});
+    for (int x = 0; x < cols; ++x) {
+        for (int y = 0; y < rows; ++y) {
+            auto &cell = next[std::size_t(y)];
+            const bool isLive = cell != m_live.end() && cell->y == y && cell->x == x;
+            store.setCode(col + x, row + y, isLive ? CellLive : CellEmpty);
+            if (isLive)
+                ++cell;
+        }
+    }
     return cols == m_width && rows == m_height;
 }
