@@ -19,6 +19,7 @@
 
 #include "engine/board.h"
 #include "engine/cellstore.h"
+#include "engine/pattern.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -165,6 +166,26 @@ double bgollyRun(const QString &bgolly, const QString &pattern, int generations)
     return double(timer.nsecsElapsed());
 }
 
+// Whether bgolly's board after `generations` is the engine's on the plane (bounds 100), as the
+// live cells' bounding boxes: bgolly writes its box without its place.
+bool sameAsGolly(const QString &bgolly, const QString &pattern, const Soup &soup, int generations)
+{
+    const QString out = pattern + QStringLiteral(".out.rle");
+    QProcess process;
+    process.start(bgolly, {QStringLiteral("-q"), QStringLiteral("-q"), QStringLiteral("-a"),
+                           QStringLiteral("QuickLife"), QStringLiteral("-m"),
+                           QString::number(generations), QStringLiteral("-o"), out, pattern});
+    QFile written(out);
+    if (!process.waitForFinished(60000) || process.exitCode() != 0 ||
+        !written.open(QIODevice::ReadOnly))
+        return false;
+    CellStore store = soupStore(soup, Extent + 1);
+    for (int g = 0; g < generations; ++g)
+        Board(store).step(std::int8_t(Extent + 1), std::int8_t(Extent + 1));
+    return Pattern::read(QString::fromUtf8(written.readAll())) ==
+           Pattern::fromCells(store, QRect(1, 1, Extent, Extent));
+}
+
 struct Figure
 {
     double median, min; // ns per generation
@@ -246,6 +267,11 @@ int main(int argc, char **argv)
         std::printf("- bounds %d%s: settles at generation %d with period %d, %d live\n", c->last,
                     c == &plane ? " (Golly's bounded plane)" : " (the program's 100 x 100 board)",
                     c->settled, c->period, c->settledPopulation);
+    for (const int g : {active, settled + 1000})
+        std::printf("check: bgolly's board after %d generations is the engine's with bounds %d: "
+                    "%s\n",
+                    g, Extent + 1,
+                    sameAsGolly(bgolly, pattern, soup, g) ? "yes" : "NO  <-- MISMATCH");
     std::printf(
         "\nActive: generations 1..%d; settled: %d..%d. Medians (and minima) of %d runs.\n\n",
         active, settled, settledEnd, Runs);
