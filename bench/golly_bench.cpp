@@ -194,6 +194,7 @@ struct Figure
 Figure engineFigure(const Course &course, int g0, int g1)
 {
     std::vector<double> runs;
+    runs.reserve(Runs);
     for (int i = 0; i < Runs; ++i)
         runs.push_back(engineRun(course, g0, g1) / (g1 - g0));
     return {median(runs), minimum(runs)};
@@ -203,6 +204,8 @@ Figure bgollyFigure(const QString &bgolly, const QString &pattern, int g0, int g
 {
     std::vector<double> shorter;
     std::vector<double> longer;
+    shorter.reserve(Runs);
+    longer.reserve(Runs);
     for (int i = 0; i < Runs; ++i) {
         shorter.push_back(bgollyRun(bgolly, pattern, g0));
         longer.push_back(bgollyRun(bgolly, pattern, g1));
