@@ -50,6 +50,7 @@ bench:
 	$(CONFIGURE) -DLIFE_BUILD_BENCH=ON
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks
 	./$(BUILD_DIR)/bench/engine_bench
+	./$(BUILD_DIR)/bench/golly_bench
 	./$(BUILD_DIR)/bench/life_bench
 	./$(BUILD_DIR)/bench/frame_bench
 	./$(BUILD_DIR)/bench/startup_bench

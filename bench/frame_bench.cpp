@@ -11,6 +11,12 @@
 // board, lets the paint pass finish (the backing store flushed to the window), makes a round trip
 // on Qt's connection, which returns once the server has carried out the flush, and records the
 // time. Between presses it releases the key, puts the soup back and waits for that repaint.
+//
+// Then the generations a second that each window shows with F5 pressed as fast as the X server
+// takes it, with the whole board shown (in the default view a settled part of the board shows no
+// change, and no frame follows the press): the child presses, waits for the frame, releases, waits
+// for the release and presses again, RunPresses times without putting the soup back, from the soup
+// (active) and from the board it settles into (settled, the soup run SettleGenerations first).
 
 #include "program.h"
 #include "reference.h"
@@ -49,6 +55,15 @@ constexpr int WarmUp = 5;   // presses first, not kept
 constexpr double Target = 1.2;
 constexpr int ChildTimeout = 120000; // ms
 constexpr int WholeViewport = 1111;  // 100 columns and rows of 11 px
+constexpr int RunPresses = 300;
+// The soup on the program's 100 x 100 board has settled by generation 2173 (golly_bench).
+constexpr int SettleGenerations = 2500;
+
+// The child's run, from LIFE_FRAME_RUN: none (F5 to frame), "active" or "settled".
+QByteArray runMode()
+{
+    return qgetenv("LIFE_FRAME_RUN");
+}
 
 // Where the board is drawn: the window's size, the board's area in it, the cell size and font.
 struct Geometry
@@ -157,6 +172,16 @@ public:
     void restore()
     {
         m_bits = m_start;
+        m_whole = true;
+        update();
+    }
+    // The board `generations` on, painted whole.
+    void run(int generations)
+    {
+        for (int g = 0; g < generations; ++g) {
+            m_bits.step();
+            m_bits.advance();
+        }
         m_whole = true;
         update();
     }
@@ -318,6 +343,44 @@ private:
     Clock::time_point *m_end = nullptr;
 };
 
+// Presses F5 RunPresses times back to back, each once the frame of the one before is on the
+// server and the key is up again; prints the presses and the time from the first press to the
+// last frame, in microseconds.
+int measureRun(QWidget *board)
+{
+    Keyboard keys;
+    if (!keys.ok()) {
+        std::fprintf(stderr, "frame_bench: no X connection or no F5 key\n");
+        return 1;
+    }
+    Frames frames(board);
+    board->update();
+    if (!frames.waitForFrame() || !board->window()->isActiveWindow()) {
+        std::fprintf(stderr, "frame_bench: the window was not painted or is not active\n");
+        return 1;
+    }
+    Clock::time_point start;
+    Clock::time_point end;
+    for (int i = 0; i < WarmUp + RunPresses; ++i) {
+        if (i == WarmUp)
+            start = Clock::now();
+        keys.press();
+        if (!frames.waitForFrame(&end)) {
+            std::fprintf(stderr, "frame_bench: no frame after F5\n");
+            return 1;
+        }
+        keys.release();
+        if (!frames.waitForRelease()) {
+            std::fprintf(stderr, "frame_bench: the key release did not arrive\n");
+            return 1;
+        }
+    }
+    std::printf("RUN %d %.1f\n", RunPresses,
+                std::chrono::duration<double, std::micro>(end - start).count());
+    std::fflush(stdout);
+    return 0;
+}
+
 // Runs the presses; `restore` puts the soup back and asks for its repaint. Prints the time of
 // each press from the key to the frame on the server, in microseconds.
 int measure(QWidget *window, QWidget *board, const std::function<void()> &restore)
@@ -422,6 +485,22 @@ int runProgram(bool whole)
                      grid.fontHeight()};
     std::printf("GEOMETRY %s\n", qPrintable(g.arguments().join(QLatin1Char(' '))));
     std::fflush(stdout);
+    if (!runMode().isEmpty()) {
+        if (runMode() == "settled") {
+            for (int i = 0; i < SettleGenerations; ++i)
+                form.N2Click();
+            QCoreApplication::processEvents();
+        }
+        const std::int32_t before = form.MoveCount;
+        const int status = measureRun(grid.viewport());
+        // One press, one generation.
+        if (status == 0 && form.MoveCount - before != WarmUp + RunPresses) {
+            std::fprintf(stderr, "frame_bench: %d presses made %d generations\n",
+                         WarmUp + RunPresses, form.MoveCount - before);
+            return 1;
+        }
+        return status;
+    }
     return measure(&form, grid.viewport(), [&] { restoreSoup(grid, soup); });
 }
 
@@ -436,6 +515,11 @@ int runMinimal(const Geometry &g)
     window.show();
     window.activateWindow();
     board->setFocus();
+    if (!runMode().isEmpty()) {
+        if (runMode() == "settled")
+            board->run(SettleGenerations);
+        return measureRun(board);
+    }
     return measure(&window, board, [&] { board->restore(); });
 }
 
@@ -491,6 +575,8 @@ public:
                     return false;
             }
         }
+        if (view == QLatin1String("whole"))
+            m_wholeGeometry = geometry;
         const double p = median(samples.program);
         const double m = median(samples.minimal);
         const double ratio = m > 0 ? p / m : 0;
@@ -510,6 +596,49 @@ public:
         return !samples.program.empty() && !samples.minimal.empty();
     }
 
+    // Generations a second with F5 pressed back to back: rounds of a program child and a
+    // minimal child with the whole board shown, from the soup and from the settled board.
+    bool runs(const std::optional<Geometry> &geometry)
+    {
+        if (!geometry)
+            return false;
+        std::printf("\nF5 pressed as fast as the X server takes it, whole board shown, %d presses "
+                    "per child, medians of %d rounds:\n",
+                    RunPresses, Rounds);
+        for (const char *mode : {"active", "settled"}) {
+            m_env.insert(QStringLiteral("LIFE_FRAME_RUN"), QString::fromLatin1(mode));
+            std::vector<double> rates[2];
+            for (int round = 0; round < Rounds; ++round) {
+                for (int k = 0; k < 2; ++k) {
+                    const bool program = (round + k) % 2 == 0;
+                    QStringList args = {QStringLiteral("--child"),
+                                        program ? QStringLiteral("program")
+                                                : QStringLiteral("minimal"),
+                                        QStringLiteral("whole")};
+                    if (!program)
+                        args << geometry->arguments();
+                    const QByteArray out = runChild(args);
+                    for (const QByteArray &line : out.split('\n')) {
+                        const QList<QByteArray> f = line.split(' ');
+                        if (f.size() == 3 && f[0] == "RUN" && f[2].toDouble() > 0)
+                            rates[program ? 0 : 1].push_back(f[1].toDouble() * 1e6 /
+                                                             f[2].toDouble());
+                    }
+                }
+            }
+            m_env.remove(QStringLiteral("LIFE_FRAME_RUN"));
+            if (rates[0].empty() || rates[1].empty())
+                return false;
+            std::printf("  %s: program %.0f generations a second (best %.0f), minimal window %.0f "
+                        "(best %.0f)\n",
+                        mode, median(rates[0]), *std::max_element(rates[0].begin(), rates[0].end()),
+                        median(rates[1]), *std::max_element(rates[1].begin(), rates[1].end()));
+            std::fflush(stdout);
+        }
+        return true;
+    }
+
+    const std::optional<Geometry> &wholeGeometry() const { return m_wholeGeometry; }
     bool allMet() const { return m_allMet; }
 
 private:
@@ -533,6 +662,7 @@ private:
 
     QProcessEnvironment m_env;
     QTemporaryDir m_runtime;
+    std::optional<Geometry> m_wholeGeometry;
     bool m_allMet = true;
 };
 } // namespace
@@ -561,7 +691,8 @@ int main(int argc, char *argv[])
     }
     Parent parent(xvfb.display());
     if (!parent.run(QStringLiteral("default"), "default window, 100 x 100 board") ||
-        !parent.run(QStringLiteral("whole"), "whole 100 x 100 board shown"))
+        !parent.run(QStringLiteral("whole"), "whole 100 x 100 board shown") ||
+        !parent.runs(parent.wholeGeometry()))
         return 1;
     std::printf("\nframe targets: %s\n", parent.allMet() ? "all met" : "some missed");
     return 0;

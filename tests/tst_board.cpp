@@ -4,6 +4,7 @@
 
 #include "engine/board.h"
 #include "engine/cellstore.h"
+#include "engine/pattern.h"
 
 #include <QTest>
 
@@ -202,6 +203,139 @@ public:
 private:
     std::mt19937 m_rng;
 };
+
+void writeLive(CellStore &store, const std::initializer_list<std::pair<int, int>> &cells)
+{
+    for (const auto &[c, r] : cells)
+        store.setCode(c, r, CellLive);
+}
+
+// A board the step mostly skips once it has run: blocks, still, every ten cells from (3, 3), a
+// beehive, and two blinkers, one near each corner; everything else in the bounds " ".
+void settledBoard(CellStore &store, int lastCol, int lastRow)
+{
+    Board(store).clear(std::int8_t(lastCol), std::int8_t(lastRow));
+    for (int c = 3; c + 1 <= lastCol - 3; c += 10)
+        for (int r = 3; r + 1 <= lastRow - 3; r += 10)
+            for (int i = 0; i < 4; ++i)
+                store.setCode(c + i / 2, r + i % 2, CellLive);
+    writeLive(store, {{27, 6}, {28, 6}, {26, 7}, {29, 7}, {27, 8}, {28, 8}});
+    for (const auto &[c, r] : {std::pair{8, 8}, {lastCol - 12, lastRow - 12}})
+        for (int i = -1; i <= 1; ++i)
+            store.setCode(c, r + i, CellLive);
+}
+
+// A paste, as Ctrl+Shift+V writes it.
+void paste(CellStore &store, const char *rle, int col, int row)
+{
+    const Pattern pattern = Pattern::read(QString::fromLatin1(rle));
+    if (pattern.isEmpty())
+        qFatal("no pattern in %s", rle);
+    pattern.writeCells(store, col, row, QRect(0, 0, 128, 128));
+}
+
+// What is done to a settled board between two full steps, on the board and on the sweeps alike.
+struct Poke
+{
+    const char *name;
+    int lastCol, lastRow;
+    void (*setup)(CellStore &); // before the board settles
+    void (*poke)(CellStore &, int lastCol, int lastRow);
+};
+
+const Poke pokes[] = {
+    {"typed X beside a block", 60, 60, nullptr,
+     [](CellStore &s, int, int) { s.setText(5, 3, QStringLiteral("X")); }},
+    {"typed x over a beehive cell", 60, 60, nullptr,
+     [](CellStore &s, int, int) { s.setText(27, 6, QStringLiteral("x")); }},
+    {"Backspace on a beehive cell", 60, 60, nullptr,
+     [](CellStore &s, int, int) { s.setText(28, 8, QString()); }},
+    {"typed L beside a block", 60, 60, nullptr,
+     [](CellStore &s, int, int) { s.setText(15, 13, QStringLiteral("L")); }},
+    {"typed M into a block", 60, 60, nullptr,
+     [](CellStore &s, int, int) { s.setText(33, 34, QStringLiteral("M")); }},
+    {"mutation's rewrite", 60, 60, nullptr,
+     [](CellStore &s, int, int) { Board(s).rewrite(25, 23, true); }},
+    {"pasted glider", 60, 60, nullptr,
+     [](CellStore &s, int, int) { paste(s, "x = 3, y = 3\nbo$2bo$3o!", 36, 6); }},
+    {"row moved", 60, 60, nullptr, [](CellStore &s, int, int) { s.moveRow(13, 8); }},
+    {"row moved down", 60, 60, nullptr, [](CellStore &s, int, int) { s.moveRow(4, 30); }},
+    {"column moved", 60, 60, nullptr, [](CellStore &s, int, int) { s.moveColumn(23, 18); }},
+    {"column moved right", 60, 60, nullptr, [](CellStore &s, int, int) { s.moveColumn(4, 50); }},
+    {"births phase", 60, 60, nullptr,
+     [](CellStore &s, int c, int r) { Board(s).markBirths(std::int8_t(c), std::int8_t(r)); }},
+    {"deaths phase", 60, 60, nullptr,
+     [](CellStore &s, int c, int r) { Board(s).markDeaths(std::int8_t(c), std::int8_t(r)); }},
+    {"deaths and births phases", 60, 60, nullptr,
+     [](CellStore &s, int c, int r) {
+         s.setText(6, 4, QStringLiteral("X"));
+         Board(s).markDeaths(std::int8_t(c), std::int8_t(r));
+         Board(s).markBirths(std::int8_t(c), std::int8_t(r));
+     }},
+    {"commit of typed marks", 60, 60, nullptr,
+     [](CellStore &s, int c, int r) {
+         s.setText(16, 13, QStringLiteral("L"));
+         s.setText(16, 14, QStringLiteral("L"));
+         Board(s).commitMarks(std::int8_t(c), std::int8_t(r));
+     }},
+    // The clear cuts the block at (33..34, 33..34): the three cells left are born into a block.
+    {"clear of a smaller board", 60, 60, nullptr,
+     [](CellStore &s, int, int) { Board(s).clear(33, 33); }},
+    // The blinker near the far corner lies beyond the smaller bounds.
+    {"step with smaller bounds", 60, 60, nullptr,
+     [](CellStore &s, int, int) { Board(s).step(40, 40); }},
+    {"step with fewer rows", 60, 60, nullptr,
+     [](CellStore &s, int, int) { Board(s).step(60, 40); }},
+    {"step with fewer columns", 60, 60, nullptr,
+     [](CellStore &s, int, int) { Board(s).step(40, 60); }},
+    {"header column written", 60, 60, nullptr,
+     [](CellStore &s, int, int) {
+         for (int r = 17; r <= 19; ++r)
+             s.setText(0, r, QStringLiteral("X"));
+     }},
+    {"header row written", 60, 60, nullptr,
+     [](CellStore &s, int, int) {
+         for (int c = 17; c <= 19; ++c)
+             s.setText(c, 0, QStringLiteral("X"));
+     }},
+    {"column beyond the bounds written", 60, 60,
+     [](CellStore &s) {
+         writeLive(s, {{59, 20}, {60, 20}, {59, 21}, {60, 21}});
+     },
+     [](CellStore &s, int, int) { s.setText(61, 20, QStringLiteral("X")); }},
+    {"row beyond the bounds written", 60, 60,
+     [](CellStore &s) {
+         writeLive(s, {{20, 59}, {21, 59}, {20, 60}, {21, 60}});
+     },
+     [](CellStore &s, int, int) { s.setText(20, 61, QStringLiteral("X")); }},
+    {"column past the dense part written", 127, 127,
+     [](CellStore &s) {
+         writeLive(s, {{126, 20}, {127, 20}, {126, 21}, {127, 21}});
+     },
+     [](CellStore &s, int, int) { s.setText(128, 20, QStringLiteral("X")); }},
+    {"row past the dense part written", 127, 127,
+     [](CellStore &s) {
+         writeLive(s, {{20, 126}, {21, 126}, {20, 127}, {21, 127}});
+     },
+     [](CellStore &s, int, int) { s.setText(20, 128, QStringLiteral("M")); }},
+    // Each glider walks into columns that no step has touched, one to the right, one to the left.
+    {"gliders into quiet columns", 60, 60, nullptr,
+     [](CellStore &s, int, int) {
+         paste(s, "x = 3, y = 3\nbo$2bo$3o!", 36, 6);
+         paste(s, "x = 3, y = 3\n3o$o$bo!", 46, 46);
+     }},
+    // Period 2 and 3: every column they touch changes each generation, yet the board as a whole
+    // comes back.
+    {"oscillators", 99, 99, nullptr,
+     [](CellStore &s, int, int) {
+         paste(
+             s,
+             "x = 13, y = 13\n2b3o3b3o2$o4bobo4bo$o4bobo4bo$o4bobo4bo$2b3o3b3o2$2b3o3b3o$o4bobo4bo$"
+             "o4bobo4bo$o4bobo4bo2$2b3o3b3o!",
+             60, 5);
+         paste(s, "x = 4, y = 2\nb3o$3o!", 76, 26);
+     }},
+};
 } // namespace
 
 Q_DECLARE_METATYPE(Op)
@@ -214,6 +348,9 @@ private slots:
     void sameAsSweeps();
     void randomSequences();
     void changesAreTheChangedCells();
+    void settledBoardPoked_data();
+    void settledBoardPoked();
+    void settledRandomSequences();
 };
 
 void TestBoard::sameAsSweeps_data()
@@ -347,6 +484,119 @@ void TestBoard::changesAreTheChangedCells()
         QVERIFY(!changed.isEmpty());
         QCOMPARE(reported, changed);
         QCOMPARE(store.changes().bounds(), changed);
+    }
+}
+
+void TestBoard::settledBoardPoked_data()
+{
+    QTest::addColumn<int>("index");
+    for (int i = 0; i < int(std::size(pokes)); ++i)
+        QTest::newRow(pokes[i].name) << i;
+}
+
+// The step skips the columns that no write touched since the step before: a board that has
+// settled, then one write path, then steps; the board must go on as the sweeps do, which visit
+// every cell.
+void TestBoard::settledBoardPoked()
+{
+    QFETCH(int, index);
+    const Poke &p = pokes[index];
+    CellStore board;
+    CellStore sweeps;
+    for (CellStore *s : {&board, &sweeps}) {
+        settledBoard(*s, p.lastCol, p.lastRow);
+        if (p.setup)
+            p.setup(*s);
+    }
+    const auto lastCol = std::int8_t(p.lastCol);
+    const auto lastRow = std::int8_t(p.lastRow);
+    for (int g = 1; g <= 16; ++g) {
+        if (g == 4) {
+            p.poke(board, p.lastCol, p.lastRow);
+            p.poke(sweeps, p.lastCol, p.lastRow);
+            const QString why = difference(board, sweeps);
+            if (!why.isEmpty())
+                QFAIL(qPrintable(QStringLiteral("right after the write: %1").arg(why)));
+        }
+        runBoard(board, Op::Step, lastCol, lastRow);
+        VERIFY_INVARIANTS(board);
+        runSweeps(sweeps, Op::Step, p.lastCol, p.lastRow);
+        const QString why = difference(board, sweeps);
+        if (!why.isEmpty())
+            QFAIL(qPrintable(QStringLiteral("generation %1: %2").arg(g).arg(why)));
+    }
+}
+
+// Long runs of full steps with the same bounds on sparse boards, broken by any routine, a write,
+// a move or other bounds now and then.
+void TestBoard::settledRandomSequences()
+{
+    static const int bounds[] = {25, 60, 99, 126, 127};
+    for (std::uint32_t seed = 1; seed <= 30; ++seed) {
+        Random rng(seed);
+        const int lastCol = bounds[rng.pick(0, int(std::size(bounds)) - 1)];
+        const int lastRow = bounds[rng.pick(0, int(std::size(bounds)) - 1)];
+        CellStore board;
+        CellStore sweeps;
+        for (CellStore *s : {&board, &sweeps}) {
+            Random fill(seed);
+            Board(*s).clear(std::int8_t(lastCol), std::int8_t(lastRow));
+            for (int i = 0; i < lastCol * lastRow / 6; ++i)
+                s->setCode(fill.pick(1, lastCol), fill.pick(1, lastRow), CellLive);
+        }
+        QString done;
+        for (int i = 0; i < 80; ++i) {
+            const int kind = rng.pick(0, 19);
+            int c = lastCol;
+            int r = lastRow;
+            Op op = Op::Step;
+            if (kind == 0 || kind == 1) {
+                op = kind == 0 ? Op::Births : Op::Deaths;
+            } else if (kind == 2) {
+                op = Op::Commit;
+            } else if (kind == 3) {
+                op = rng.pick(0, 3) == 0 ? Op::Clear : Op::Step;
+                c = rng.pick(1, lastCol);
+                r = rng.pick(1, lastRow);
+            }
+            if (kind <= 3) {
+                done += QStringLiteral(" %1(%2, %3)").arg(QLatin1String(name(op))).arg(c).arg(r);
+                runBoard(board, op, std::int8_t(c), std::int8_t(r));
+                runSweeps(sweeps, op, c, r);
+            } else if (kind <= 6) {
+                static const QString texts[] = {QString(),           QStringLiteral("x"),
+                                                QStringLiteral("X"), QStringLiteral(" "),
+                                                QStringLiteral("M"), QStringLiteral("L")};
+                const int col = rng.pick(0, std::min(lastCol + 2, Span - 1));
+                const int row = rng.pick(0, std::min(lastRow + 2, Span - 1));
+                const QString &t = texts[rng.pick(0, int(std::size(texts)) - 1)];
+                done += QStringLiteral(" write(%1, %2, \"%3\")").arg(col).arg(row).arg(t);
+                board.setText(col, row, t);
+                sweeps.setText(col, row, t);
+            } else if (kind == 7) {
+                const bool rows = rng.pick(0, 1) == 0;
+                const int from = rng.pick(1, rows ? lastRow : lastCol);
+                const int to = rng.pick(1, rows ? lastRow : lastCol);
+                done += QStringLiteral(" move%1(%2, %3)")
+                            .arg(rows ? "Row" : "Column")
+                            .arg(from)
+                            .arg(to);
+                for (CellStore *s : {&board, &sweeps})
+                    rows ? s->moveRow(from, to) : s->moveColumn(from, to);
+            } else {
+                done += QStringLiteral(" step");
+                runBoard(board, Op::Step, std::int8_t(lastCol), std::int8_t(lastRow));
+                runSweeps(sweeps, Op::Step, lastCol, lastRow);
+            }
+            VERIFY_INVARIANTS(board);
+            const QString why = difference(board, sweeps);
+            if (!why.isEmpty())
+                QFAIL(qPrintable(QStringLiteral("seed %1, bounds %2 x %3, after%4: %5")
+                                     .arg(seed)
+                                     .arg(lastCol)
+                                     .arg(lastRow)
+                                     .arg(done.right(400), why)));
+        }
     }
 }
 

@@ -31,7 +31,9 @@ public:
     // The three sweeps above in that order, in one pass. In 1..lastCol x 1..lastRow: "L" becomes
     // "X", "M" becomes " ", "X" stays "X" with two or three neighbours that are "X" or "M" and
     // becomes " " otherwise, " " becomes "X" with exactly three "X" neighbours when it lies in
-    // 1..lastCol-1 x 1..lastRow-1; every other text stays.
+    // 1..lastCol-1 x 1..lastRow-1; every other text stays. A column that no write touched since
+    // the previous step with the same bounds began, nor either neighbour, is left unvisited: that
+    // step gave it from the same cells, so this one would keep it as it is.
     void step(std::int8_t lastCol, std::int8_t lastRow);
     // Writes " " into 1..lastCol x 1..lastRow.
     void clear(std::int8_t lastCol, std::int8_t lastRow);

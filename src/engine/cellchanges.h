@@ -30,6 +30,10 @@ public:
         const int lo = lowestRow(rows);
         m_bounds |= QRect(col, lo, 1, highestRow(rows) - lo + 1);
     }
+    // A pass over many columns: their rows one by one, then the rectangle that holds them all
+    // once (widening the bounds column by column costs more than the pass itself).
+    void addRowsUnbounded(int col, RowBits rows) { m_rows[static_cast<std::size_t>(col)] |= rows; }
+    void addBounds(const QRect &cells) { m_bounds |= cells; }
     void merge(const CellChanges &other);
     void clear();
 

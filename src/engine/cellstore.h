@@ -107,15 +107,54 @@ public:
     // cells are recorded, and reported once for the whole pass.
     template <class Update> void updateColumns(int lastCol, Update update)
     {
-        Q_ASSERT(lastCol < DenseSize);
+        updateColumnSet(rowsThrough(lastCol), update);
+    }
+
+    // The full step's pass, as updateColumns(), but over only the columns that the step could
+    // change: a column whose own cells and both neighbours' cells (header column, column
+    // lastCol + 1 and the rows beyond the bounds included) are as they were when the previous
+    // full step began, with the same bounds, is as that step left it, and the step leaves it
+    // so again. update(col, words) must depend on those three columns and the bounds alone.
+    template <class Update> void updateStepColumns(int lastCol, int lastRow, Update update)
+    {
+        RowBits visit = rowsThrough(lastCol);
+        if (lastCol == m_stepCols && lastRow == m_stepRows) {
+            // Column DenseSize is column DenseSize - 1's right neighbour.
+            const RowBits touched = (RowBits(m_touched[1]) << 64) | m_touched[0] |
+                                    (m_touchedFar ? RowBits(1) << (DenseSize - 1) : RowBits(0));
+            visit &= touched | (touched << 1) | (touched >> 1);
+        }
+        m_stepCols = lastCol;
+        m_stepRows = lastRow;
+        m_touched[0] = m_touched[1] = 0;
+        m_touchedFar = false;
+        updateColumnSet(visit, update);
+    }
+
+private:
+    static quint64 key(int col, int row)
+    {
+        Q_ASSERT(col >= 0 && row >= 0);
+        return (static_cast<quint64>(static_cast<quint32>(col)) << 32) | static_cast<quint32>(row);
+    }
+    CellCode farCode(int col, int row) const;
+    void setDenseCode(int col, int row, CellCode code);
+    void setOtherText(int col, int row, const QString &text);
+    void moveLine(bool rows, int from, int to);
+
+    // The pass of updateColumns() over the columns of `visit` (bits 1..DenseSize-1).
+    template <class Update> void updateColumnSet(RowBits visit, Update update)
+    {
         int firstChanged = -1;
         int lastChanged = -1;
         RowBits changedRows = 0;
         // A pass removes texts and adds none.
         const bool texts = !m_texts.isEmpty();
-        for (int c = 1; c <= lastCol; ++c) {
+        forEachRow(visit, [&](int c) {
             Column &k = m_columns[static_cast<std::size_t>(c)];
-            const RowBits others = texts ? k.other() : 0;
+            RowBits others = 0;
+            if (texts) [[unlikely]]
+                others = k.other();
 #ifndef QT_NO_DEBUG
             const Column before = k;
 #endif
@@ -130,31 +169,32 @@ public:
                                  (before.birth ^ k.birth) | (before.death ^ k.death)));
 #endif
             if (!changed)
-                continue;
-            m_changes.addRows(c, changed);
+                return;
+            m_changes.addRowsUnbounded(c, changed);
+            m_touched[c >> 6] |= quint64(1) << (c & 63);
             if (firstChanged < 0)
                 firstChanged = c;
             lastChanged = c;
             changedRows |= changed;
-        }
-        if (changedRows && m_handler) {
-            const QPoint topLeft(firstChanged, lowestRow(changedRows));
-            m_handler(QRect(topLeft, QPoint(lastChanged, highestRow(changedRows))));
-        }
+        });
+        if (!changedRows)
+            return;
+        const QRect cells(QPoint(firstChanged, lowestRow(changedRows)),
+                          QPoint(lastChanged, highestRow(changedRows)));
+        m_changes.addBounds(cells);
+        if (m_handler)
+            m_handler(cells);
     }
-
-private:
-    static quint64 key(int col, int row)
+    void touch(int col)
     {
-        Q_ASSERT(col >= 0 && row >= 0);
-        return (static_cast<quint64>(static_cast<quint32>(col)) << 32) | static_cast<quint32>(row);
+        if (col < DenseSize)
+            m_touched[col >> 6] |= quint64(1) << (col & 63);
+        else
+            m_touchedFar = true;
     }
-    CellCode farCode(int col, int row) const;
-    void setDenseCode(int col, int row, CellCode code);
-    void setOtherText(int col, int row, const QString &text);
-    void moveLine(bool rows, int from, int to);
     void changed(int col, int row)
     {
+        touch(col);
         m_changes.add(col, row);
         if (m_handler)
             m_handler(QRect(QPoint(col, row), QPoint(col, row)));
@@ -164,4 +204,12 @@ private:
     QHash<quint64, QString> m_texts;
     CellChanges m_changes;
     ChangeHandler m_handler;
+    // The columns changed since the last full step began, that step's own changes included
+    // (bit c: dense column c; m_touchedFar: any column beyond), and the bounds it ran with.
+    // Every write path marks its columns here: a column left out would keep its old cells
+    // through the next step.
+    quint64 m_touched[2] = {~quint64(0), ~quint64(0)};
+    bool m_touchedFar = true;
+    int m_stepCols = -1;
+    int m_stepRows = -1;
 };

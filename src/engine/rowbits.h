@@ -42,11 +42,15 @@ inline int rowCount(RowBits rows)
            __builtin_popcountll(static_cast<quint64>(rows >> 64));
 }
 
-// Calls visit(row) for every row in `rows`, lowest first.
+// Calls visit(row) for every row in `rows`, lowest first; a half at a time, as 128-bit
+// arithmetic costs several instructions where 64-bit costs one.
 template <class Visit> void forEachRow(RowBits rows, Visit visit)
 {
-    while (rows) {
-        visit(lowestRow(rows));
-        rows &= rows - 1;
+    for (int half = 0; half < 2; ++half) {
+        auto bits = static_cast<quint64>(rows >> (64 * half));
+        while (bits) {
+            visit(64 * half + __builtin_ctzll(bits));
+            bits &= bits - 1;
+        }
     }
 }
