@@ -1,5 +1,7 @@
 #include "toolkit/accessiblefactory.h"
 
+#include "toolkit/textqueryguard.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QHash>
@@ -31,6 +33,7 @@ void registerAccessible(const char *className, AccessibleMaker make)
 {
     static const bool installed = [] {
         QAccessible::installFactory(toolkitInterface);
+        guardTextQueries();
         return true;
     }();
     Q_UNUSED(installed);
