@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QMenu;
@@ -92,6 +93,8 @@ public:
     int positionAt(int x) const;
     // The rectangle of the character at a position, empty where it is not shown.
     QRect characterRect(int position) const;
+    // The positions laid out now, [first, last]: characterRect() is empty outside them.
+    std::pair<int, int> laidOutPositions() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
