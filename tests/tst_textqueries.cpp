@@ -220,6 +220,8 @@ QString TestTextQueries::counterPath()
             continue;
         const QDBusMessage children =
             call(path, QStringLiteral("Accessible"), QStringLiteral("GetChildren"), {}, Timeout);
+        if (children.type() != QDBusMessage::ReplyMessage)
+            continue;
         const QDBusArgument list = children.arguments().value(0).value<QDBusArgument>();
         list.beginArray();
         while (!list.atEnd()) {
@@ -338,9 +340,12 @@ void TestTextQueries::insertionOfItsTextOnly()
     QCOMPARE(text.arguments().value(0).toString(), QStringLiteral("XY"));
 }
 
-// Run under UBSan (make asan-test), the program reports any overflow on its error output.
+// Built with UBSan (make asan-test), the program reports an overflow on its error output and
+// ends.
 void TestTextQueries::noUndefinedBehaviour()
 {
+    QCOMPARE(m_life.state(), QProcess::Running);
+    stop(m_life);
     const QByteArray errors = m_life.readAllStandardError();
     QVERIFY2(!errors.contains("runtime error"), errors.constData());
 }
