@@ -205,7 +205,7 @@ QString TestTextQueries::counterPath()
 {
     QStringList pending{QStringLiteral("/org/a11y/atspi/accessible/root")};
     while (!pending.isEmpty()) {
-        const QString path = pending.takeFirst();
+        QString path = pending.takeFirst();
         const QString role = roleOf(path);
         if (role == u"label") {
             QDBusMessage get = QDBusMessage::createMethodCall(
