@@ -44,3 +44,10 @@ void makeAccessiblePart(QWidget *widget)
 {
     widget->setProperty(PartProperty, true);
 }
+
+QWidget *accessibleSpeaker(QWidget *widget)
+{
+    if (widget->property(PartProperty).toBool() && widget->parentWidget())
+        return widget->parentWidget();
+    return widget;
+}

@@ -189,7 +189,9 @@ private:
     void finishChange(bool edited);
     void moveCursor(int position, bool mark);
     void selectRange(int start, int length);
-    void setCursorAndAnchor(int cursor, int anchor);
+    // `tellReaders` false: the caret and selection are left to the event of the change that
+    // moved them.
+    void setCursorAndAnchor(int cursor, int anchor, bool tellReaders = true);
     void separateUndo() { m_separator = true; }
     int selectionFrom() const { return std::min(m_cursor, m_anchor); }
     int selectionTo() const { return std::max(m_cursor, m_anchor); }
