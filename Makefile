@@ -74,6 +74,12 @@ PATTERN_RUNS     ?= 2000000
 ENGINE_RUNS      ?= 2000000
 FUZZ_MEMORY_SECONDS ?= 600
 SHARDS           ?= 4
+# The line editor's comparison runs fresh sequences each time, from a first seed drawn here
+# (each part prints its seeds, which replay it); EDITOR_SEED=1 runs those of `make test`.
+ifndef EDITOR_SEED
+EDITOR_SEED := $(shell od -An -N4 -tu4 /dev/urandom | awk '{ print $$1 % 2000000000 + 1 }')
+endif
+export EDITOR_SEED
 SHARD_NUMBERS    := $(shell seq 1 $(SHARDS))
 # The slowest parts first, so that the short ones fill the gaps at the end.
 SOAK_PARTS := $(addprefix soak-editor-x11-,$(SHARD_NUMBERS)) \
@@ -123,13 +129,13 @@ $(addprefix soak-differential-,$(SHARD_NUMBERS)): soak-differential-%: soak-buil
 		LIFE_DIFF_SEED=$$first LIFE_DIFF_SEQUENCES=$$count ./tst_differential)
 
 $(addprefix soak-editor-windows-,$(SHARD_NUMBERS)): soak-editor-windows-%: soak-build
-	@$(call shard,$(EDITOR_SEQUENCES),1,$*,1); $(call soak_part,$@ (seeds $$first + $$count),\
+	@$(call shard,$(EDITOR_SEQUENCES),$(EDITOR_SEED),$*,1); $(call soak_part,$@ (seeds $$first + $$count),\
 		cd $(BUILD_DIR)/tests && QT_QPA_PLATFORM=offscreen $(SOAK_TEST_ENV) \
 		LIFE_EDITOR_SEED=$$first LIFE_EDITOR_SEQUENCES=$$count ./tst_lineeditor_vs_qt)
 
 # Each run starts its own X server.
 $(addprefix soak-editor-x11-,$(SHARD_NUMBERS)): soak-editor-x11-%: soak-build
-	@$(call shard,$(EDITOR_SEQUENCES),1,$*,1); $(call soak_part,$@ (seeds $$first + $$count),\
+	@$(call shard,$(EDITOR_SEQUENCES),$(EDITOR_SEED),$*,1); $(call soak_part,$@ (seeds $$first + $$count),\
 		cd $(BUILD_DIR)/tests && $(SOAK_TEST_ENV) LIFE_EDITOR_SCHEME=x11 \
 		LIFE_EDITOR_SEED=$$first LIFE_EDITOR_SEQUENCES=$$count ./tst_lineeditor_vs_qt)
 

@@ -306,8 +306,21 @@ void recordEvent(QAccessibleEvent *event)
     }
     case QAccessible::TextUpdated: {
         const auto *update = static_cast<QAccessibleTextUpdateEvent *>(event);
+        recorded.position = update->changePosition();
         recorded.removed = update->textRemoved();
         recorded.inserted = update->textInserted();
+        break;
+    }
+    case QAccessible::TextInserted: {
+        const auto *insert = static_cast<QAccessibleTextInsertEvent *>(event);
+        recorded.position = insert->changePosition();
+        recorded.inserted = insert->textInserted();
+        break;
+    }
+    case QAccessible::TextRemoved: {
+        const auto *remove = static_cast<QAccessibleTextRemoveEvent *>(event);
+        recorded.position = remove->changePosition();
+        recorded.removed = remove->textRemoved();
         break;
     }
     default:

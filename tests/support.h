@@ -181,7 +181,9 @@ public:
         // A TableModelChanged event's kind and cells (x the column, y the row).
         int modelChange = -1;
         QRect cells;
-        QString removed, inserted; // a TextUpdated event's texts
+        // A TextUpdated, TextInserted or TextRemoved event's position and texts.
+        int position = -1;
+        QString removed, inserted;
     };
     QList<Event> events;
 

@@ -310,6 +310,8 @@ private slots:
     void valueChangesAreAnnounced_data();
     void valueChangesAreAnnounced();
     void focusGoesToTheSpinBox();
+    void fieldTellsItsCaretAndSelection_data();
+    void fieldTellsItsCaretAndSelection();
 
     void textQueriesAnswerAsQtDoes_data();
     void textQueriesAnswerAsQtDoes();
@@ -633,6 +635,47 @@ void TestAccessibility::focusGoesToTheSpinBox()
     QCOMPARE(dialog.SpinEdit2->text(), QStringLiteral("11"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_5);
     QCOMPARE(dialog.SpinEdit2->text(), QStringLiteral("115"));
+}
+
+void TestAccessibility::fieldTellsItsCaretAndSelection_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("event");
+    QTest::newRow("End moves the caret")
+        << int(Qt::Key_End) << 0 << int(QAccessible::TextCaretMoved);
+    QTest::newRow("Left moves the caret")
+        << int(Qt::Key_Left) << 0 << int(QAccessible::TextCaretMoved);
+    QTest::newRow("Shift+Home selects")
+        << int(Qt::Key_Home) << int(Qt::ShiftModifier) << int(QAccessible::TextSelectionChanged);
+    QTest::newRow("Ctrl+Left moves by a word")
+        << int(Qt::Key_Left) << int(Qt::ControlModifier) << int(QAccessible::TextCaretMoved);
+    QTest::newRow("typing changes the text")
+        << int(Qt::Key_5) << 0 << int(QAccessible::TextInserted);
+}
+
+// The field's caret, selection and text changes are told by the field, the text a reader reads,
+// as a QSpinBox's are by its text: a reader drops an event from an object without a text.
+void TestAccessibility::fieldTellsItsCaretAndSelection()
+{
+    if (!AccessibilityEvents::available())
+        QSKIP("built without Qt's private headers: no accessibility events to watch");
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, event);
+    ParametersDialog fixture;
+    TForm2 &dialog = fixture.dialog;
+    dialog.SpinEdit1->setText(QStringLiteral("123"));
+    QVERIFY(showActive(dialog));
+    dialog.SpinEdit1->lineEdit()->setCursorPosition(2);
+    AccessibilityEvents events;
+    const QString text = key == Qt::Key_5 ? QStringLiteral("5") : QString();
+    QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key(key), text,
+                        Qt::KeyboardModifiers(modifiers));
+    const auto type = QAccessible::Event(event);
+    QCOMPARE(events.of(type, dialog.SpinEdit1->lineEdit()).size(), 0);
+    QVERIFY(!events.of(type, dialog.SpinEdit1).isEmpty());
+    QVERIFY(accessible(dialog.SpinEdit1)->textInterface());
 }
 
 void TestAccessibility::textQueriesAnswerAsQtDoes_data()

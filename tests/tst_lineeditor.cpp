@@ -2,6 +2,7 @@
 // selection, the context menus must offer the same entries; and a long text must keep the caret
 // in view wherever it goes.
 
+#include "support.h"
 #include "toolkit/lineeditor.h"
 
 #include <QAccessible>
@@ -11,6 +12,7 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -54,6 +56,69 @@ QString describe(const State &s)
         .arg(s.cursor)
         .arg(s.selected);
 }
+
+// A context menu's entries as "text", "text (disabled)" or "-"; the menu is deleted.
+QStringList menuEntries(QMenu *menu)
+{
+    QStringList list;
+    for (const QAction *a : menu->actions())
+        list << (a->isSeparator() ? QStringLiteral("-")
+                                  : a->text() + (a->isEnabled() ? "" : " (disabled)"));
+    delete menu;
+    return list;
+}
+
+// The caret's rectangle, which QLineEdit keeps to itself.
+class ReferenceEdit : public QLineEdit
+{
+public:
+    using QLineEdit::cursorRect;
+    using QLineEdit::QLineEdit;
+};
+
+// What an input method is told of the text around the caret, in the positions it is told them:
+// the text before and after the caret, and the anchor counted from the caret.
+struct Surroundings
+{
+    QString before, after;
+    int anchorFromCaret = 0;
+    bool operator==(const Surroundings &) const = default;
+};
+
+// At most `reach` characters either side of the caret.
+Surroundings surroundings(const QWidget *edit, int reach)
+{
+    const QString text = edit->inputMethodQuery(Qt::ImSurroundingText).toString();
+    const int caret = edit->inputMethodQuery(Qt::ImCursorPosition).toInt();
+    const int anchor = edit->inputMethodQuery(Qt::ImAnchorPosition).toInt();
+    return {text.left(caret).right(reach), text.mid(caret, reach), anchor - caret};
+}
+
+// The (old, new) positions of each cursorPositionChanged.
+QList<QPair<int, int>> moves(const QSignalSpy &spy)
+{
+    QList<QPair<int, int>> list;
+    for (const QList<QVariant> &args : spy)
+        list.append({args.at(0).toInt(), args.at(1).toInt()});
+    return list;
+}
+
+// A screen reader's text events as "+position text" and "-position text".
+QStringList textEvents(const AccessibilityEvents &events, const QObject *edit)
+{
+    QStringList list;
+    for (const AccessibilityEvents::Event &e : events.events) {
+        if (e.object != edit)
+            continue;
+        if (e.type == QAccessible::TextInserted || e.type == QAccessible::TextUpdated)
+            if (!e.inserted.isEmpty())
+                list << QStringLiteral("+%1 %2").arg(e.position).arg(e.inserted);
+        if (e.type == QAccessible::TextRemoved || e.type == QAccessible::TextUpdated)
+            if (!e.removed.isEmpty())
+                list << QStringLiteral("-%1 %2").arg(e.position).arg(e.removed);
+    }
+    return list;
+}
 } // namespace
 
 Q_DECLARE_METATYPE(QList<Key>)
@@ -71,6 +136,19 @@ private slots:
     void hiddenEditorScrollsWhenShown_data();
     void hiddenEditorScrollsWhenShown();
     void editableTextForScreenReaders();
+    void menuEntriesEnabledAsInALineEdit_data();
+    void menuEntriesEnabledAsInALineEdit();
+    void pasteAsInALineEdit_data();
+    void pasteAsInALineEdit();
+    void inputMethodToldAsByALineEdit_data();
+    void inputMethodToldAsByALineEdit();
+    void signalsAsInALineEdit_data();
+    void signalsAsInALineEdit();
+    void windowActivationDeselectsAsInALineEdit();
+    void screenReaderHearsEditsAsFromALineEdit_data();
+    void screenReaderHearsEditsAsFromALineEdit();
+    void caretBackInViewAsInALineEdit_data();
+    void caretBackInViewAsInALineEdit();
 };
 
 void TestLineEditor::keysAsInALineEdit_data()
@@ -248,14 +326,7 @@ void TestLineEditor::stepsPastAPreeditLeftBehind()
 // The same entries in the same order, in the texts of Qt's translations, enabled alike.
 void TestLineEditor::contextMenuAsInALineEdit()
 {
-    const auto entries = [](QMenu *menu) {
-        QStringList list;
-        for (const QAction *a : menu->actions())
-            list << (a->isSeparator() ? QStringLiteral("-")
-                                      : a->text() + (a->isEnabled() ? "" : " (disabled)"));
-        delete menu;
-        return list;
-    };
+    const auto entries = menuEntries;
     QGuiApplication::clipboard()->setText(QStringLiteral("clip"));
     QLineEdit reference;
     reference.setText(QStringLiteral("abc def"));
@@ -395,6 +466,263 @@ void TestLineEditor::editableTextForScreenReaders()
     QCOMPARE(edited.size(), 3);
     editor->undo();
     QCOMPARE(editor->text(), QStringLiteral("goodbye"));
+}
+
+// Each entry enabled or not as in a line edit, for each kind of selection and clipboard.
+void TestLineEditor::menuEntriesEnabledAsInALineEdit_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("clipboard");
+    QTest::newRow("caret only") << "abc def" << 2 << 0 << "clip";
+    QTest::newRow("part selected") << "abc def" << 1 << 3 << "clip";
+    QTest::newRow("all selected") << "abc def" << 0 << 7 << "";
+    QTest::newRow("all selected backwards") << "abc def" << 7 << -7 << "clip";
+    QTest::newRow("empty text") << "" << 0 << 0 << "clip";
+}
+
+void TestLineEditor::menuEntriesEnabledAsInALineEdit()
+{
+    QFETCH(QString, text);
+    QFETCH(int, start);
+    QFETCH(int, length);
+    QFETCH(QString, clipboard);
+    QGuiApplication::clipboard()->setText(clipboard);
+    QLineEdit reference(text);
+    reference.setSelection(start, length);
+    LineEditor editor;
+    editor.setText(text);
+    editor.setSelection(start, length);
+    QCOMPARE(menuEntries(editor.createStandardContextMenu()),
+             menuEntries(reference.createStandardContextMenu()));
+}
+
+void TestLineEditor::pasteAsInALineEdit_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("clipboard");
+    QTest::newRow("empty clipboard over a selection") << 1 << 3 << "";
+    QTest::newRow("text over a selection") << 1 << 3 << "XY";
+    QTest::newRow("empty clipboard at the caret") << 2 << 0 << "";
+    QTest::newRow("text at the caret") << 2 << 0 << "XY";
+}
+
+// A paste replaces the selection by the clipboard's text, even an empty one, and tells of the
+// edit as a line edit does.
+void TestLineEditor::pasteAsInALineEdit()
+{
+    QFETCH(int, start);
+    QFETCH(int, length);
+    QFETCH(QString, clipboard);
+    QGuiApplication::clipboard()->setText(clipboard);
+    QLineEdit reference(QStringLiteral("abc def"));
+    reference.setSelection(start, length);
+    LineEditor editor;
+    editor.setText(QStringLiteral("abc def"));
+    editor.setSelection(start, length);
+    QSignalSpy referenceEdited(&reference, &QLineEdit::textEdited);
+    QSignalSpy edited(&editor, &LineEditor::textEdited);
+    reference.paste();
+    editor.paste();
+    QCOMPARE(describe(stateOf(&editor)), describe(stateOf(&reference)));
+    QCOMPARE(edited.size(), referenceEdited.size());
+}
+
+void TestLineEditor::inputMethodToldAsByALineEdit_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("selected");
+    QTest::newRow("short text, a selection") << 11 << 2 << 5;
+    QTest::newRow("short text, backwards") << 11 << 9 << -6;
+    QTest::newRow("long text, caret far in") << 5000 << 3000 << 0;
+    QTest::newRow("long text, a selection far in") << 5000 << 2900 << 100;
+    QTest::newRow("long text, backwards at the end") << 5000 << 5000 << -200;
+}
+
+// The text around the caret, the caret and the anchor as an input method gets them: this editor
+// tells a window of a long text, QLineEdit all of it, so they are compared from the caret out.
+void TestLineEditor::inputMethodToldAsByALineEdit()
+{
+    QFETCH(int, length);
+    QFETCH(int, start);
+    QFETCH(int, selected);
+    QString text;
+    for (int i = 0; i < length; ++i)
+        text += QChar(u'a' + (i * 7 + i / 26) % 26);
+    QLineEdit reference(text);
+    reference.setSelection(start, selected);
+    LineEditor editor;
+    editor.setText(text);
+    editor.setSelection(start, selected);
+    constexpr int Reach = 300;
+    const Surroundings told = surroundings(&editor, Reach);
+    QCOMPARE(told.before, surroundings(&reference, Reach).before);
+    QCOMPARE(told.after, surroundings(&reference, Reach).after);
+    QCOMPARE(told.anchorFromCaret, surroundings(&reference, Reach).anchorFromCaret);
+    QCOMPARE(editor.inputMethodQuery(Qt::ImAbsolutePosition),
+             reference.inputMethodQuery(Qt::ImAbsolutePosition));
+}
+
+void TestLineEditor::signalsAsInALineEdit_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("clear") << "clear";
+    QTest::newRow("keys") << "keys";
+    QTest::newRow("select all, then type") << "select all, then type";
+    QTest::newRow("undo") << "undo";
+}
+
+// textEdited, textChanged and cursorPositionChanged, with their positions, as from a line edit.
+void TestLineEditor::signalsAsInALineEdit()
+{
+    QFETCH(QString, action);
+    QLineEdit reference(QStringLiteral("abc def"));
+    LineEditor editor;
+    editor.setText(QStringLiteral("abc def"));
+    reference.setCursorPosition(3);
+    editor.setCursorPosition(3);
+    QSignalSpy referenceEdited(&reference, &QLineEdit::textEdited);
+    QSignalSpy referenceChanged(&reference, &QLineEdit::textChanged);
+    QSignalSpy referenceMoved(&reference, &QLineEdit::cursorPositionChanged);
+    QSignalSpy edited(&editor, &LineEditor::textEdited);
+    QSignalSpy changed(&editor, &LineEditor::textChanged);
+    QSignalSpy moved(&editor, &LineEditor::cursorPositionChanged);
+    const auto both = [&](const QList<Key> &keys) {
+        press(&reference, keys);
+        press(&editor, keys);
+    };
+    if (action == u"clear") {
+        reference.clear();
+        editor.clear();
+    } else if (action == u"keys") {
+        both({{Qt::Key_Left},
+              {Qt::Key_X, Qt::NoModifier, QStringLiteral("x")},
+              {Qt::Key_End},
+              {Qt::Key_Backspace},
+              {Qt::Key_Home},
+              {Qt::Key_Delete}});
+    } else if (action == u"select all, then type") {
+        reference.selectAll();
+        editor.selectAll();
+        both({{Qt::Key_Y, Qt::NoModifier, QStringLiteral("y")}});
+    } else {
+        both({{Qt::Key_Z, Qt::NoModifier, QStringLiteral("z")}, {Qt::Key_Left}});
+        reference.undo();
+        editor.undo();
+    }
+    QCOMPARE(describe(stateOf(&editor)), describe(stateOf(&reference)));
+    QCOMPARE(edited.size(), referenceEdited.size());
+    QCOMPARE(changed.size(), referenceChanged.size());
+    QCOMPARE(moves(moved), moves(referenceMoved));
+}
+
+// Coming back to the window drops the selection of an editor that has not the focus, and keeps
+// that of the one with the focus.
+void TestLineEditor::windowActivationDeselectsAsInALineEdit()
+{
+    QWidget window;
+    auto *reference = new QLineEdit(QStringLiteral("abc def"), &window);
+    auto *editor = new LineEditor(&window);
+    auto *button = new QPushButton(&window);
+    editor->move(0, 40);
+    button->move(0, 80);
+    editor->setText(QStringLiteral("abc def"));
+    QVERIFY(showActive(window));
+    for (QWidget *focus : {static_cast<QWidget *>(button), static_cast<QWidget *>(editor)}) {
+        focus->setFocus();
+        reference->setSelection(1, 3);
+        editor->setSelection(1, 3);
+        for (QWidget *edit : {static_cast<QWidget *>(reference), static_cast<QWidget *>(editor)}) {
+            QEvent activate(QEvent::WindowActivate);
+            QApplication::sendEvent(edit, &activate);
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(editor->selectedText(),
+                 focus == editor ? QStringLiteral("bc ") : reference->selectedText());
+    }
+    QCOMPARE(reference->selectedText(), QString());
+}
+
+void TestLineEditor::screenReaderHearsEditsAsFromALineEdit_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QList<Key>>("keys");
+    const Key x{Qt::Key_X, Qt::NoModifier, QStringLiteral("x")};
+    QTest::newRow("typed in the middle") << 3 << 0 << QList<Key>{x, x};
+    QTest::newRow("typed over a selection") << 1 << 3 << QList<Key>{x};
+    QTest::newRow("typed at the start") << 0 << 0 << QList<Key>{x};
+    QTest::newRow("backspace and delete")
+        << 4 << 0 << QList<Key>{{Qt::Key_Backspace}, {Qt::Key_Delete}};
+}
+
+// Each insertion and removal is told at the position where it happens, as a line edit tells it.
+void TestLineEditor::screenReaderHearsEditsAsFromALineEdit()
+{
+    if (!AccessibilityEvents::available())
+        QSKIP("no platform accessibility to switch on");
+    QFETCH(int, start);
+    QFETCH(int, length);
+    QFETCH(QList<Key>, keys);
+    // Shown, as only a shown editor is told to readers.
+    QWidget window;
+    auto *reference = new QLineEdit(QStringLiteral("abc def"), &window);
+    auto *editor = new LineEditor(&window);
+    editor->move(0, 40);
+    editor->setText(QStringLiteral("abc def"));
+    window.show();
+    reference->setSelection(start, length);
+    editor->setSelection(start, length);
+    AccessibilityEvents events;
+    press(reference, keys);
+    press(editor, keys);
+    QCOMPARE(textEvents(events, editor), textEvents(events, reference));
+    QVERIFY(!textEvents(events, reference).isEmpty());
+}
+
+void TestLineEditor::caretBackInViewAsInALineEdit_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("larger font") << "font";
+    QTest::newRow("narrower editor") << "narrower";
+}
+
+// With the caret at the end of a text wider than the editor, a larger font (a zoom with a cell
+// open) or a narrower editor scrolls the text so that the caret stays in view.
+void TestLineEditor::caretBackInViewAsInALineEdit()
+{
+    QFETCH(QString, change);
+    QWidget window;
+    auto *reference = new ReferenceEdit(&window);
+    auto *editor = new LineEditor(&window);
+    const QString text = QStringLiteral("0123456789").repeated(20);
+    reference->setGeometry(0, 0, 120, 24);
+    editor->setGeometry(0, 40, 120, 24);
+    reference->setText(text);
+    editor->setText(text);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+    reference->end(false);
+    editor->end(false);
+    if (change == u"font") {
+        QFont font = editor->font();
+        font.setPointSizeF(font.pointSizeF() * 2);
+        reference->setFont(font);
+        editor->setFont(font);
+    } else {
+        reference->resize(60, 24);
+        editor->resize(60, 24);
+    }
+    QCoreApplication::processEvents();
+    QVERIFY(reference->rect().contains(reference->cursorRect().center()));
+    QVERIFY2(editor->rect().contains(editor->cursorRect().center()),
+             qPrintable(QStringLiteral("caret at x %1 in %2 px")
+                            .arg(editor->cursorRect().center().x())
+                            .arg(editor->width())));
 }
 
 QTEST_MAIN(TestLineEditor)

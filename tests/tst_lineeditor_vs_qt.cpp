@@ -688,6 +688,23 @@ bool referenceBroken(const QLineEdit &reference)
            reference.selectionEnd() - reference.selectionStart() != reference.selectedText().size();
 }
 
+bool movesTheCaret(int key)
+{
+    switch (key) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        return true;
+    default:
+        return false;
+    }
+}
+
 Outcome run(const Sequence &s, const std::optional<int> &upTo = std::nullopt)
 {
     Outcome outcome;
@@ -709,13 +726,16 @@ Outcome run(const Sequence &s, const std::optional<int> &upTo = std::nullopt)
             (e.selection ? sel : clip) = e.text;
             continue;
         }
-        // While an input method composes, it takes the keys that type or delete.
+        // While an input method composes, it takes the keys that type, delete or move the caret
+        // (through the composition, or out of it once it is committed): an editor sees none of
+        // them, and what QLineEdit makes of them differs from what an input method would.
         if (e.kind == Kind::Preedit)
             composing = !e.text.isEmpty();
         else if (e.kind == Kind::Commit)
             composing = false;
         if (composing && e.kind == Kind::Key &&
-            (!e.text.isEmpty() || e.key == Qt::Key_Backspace || e.key == Qt::Key_Delete))
+            (!e.text.isEmpty() || e.key == Qt::Key_Backspace || e.key == Qt::Key_Delete ||
+             movesTheCaret(e.key)))
             continue;
         Aim p1{0, 0}, p2{0, 0};
         if (usesMouse(e.kind)) {

@@ -1,5 +1,7 @@
 #include "toolkit/accessiblefactory.h"
 
+#include "toolkit/textqueryguard.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QHash>
@@ -31,6 +33,7 @@ void registerAccessible(const char *className, AccessibleMaker make)
 {
     static const bool installed = [] {
         QAccessible::installFactory(toolkitInterface);
+        guardTextQueries();
         return true;
     }();
     Q_UNUSED(installed);
@@ -40,4 +43,11 @@ void registerAccessible(const char *className, AccessibleMaker make)
 void makeAccessiblePart(QWidget *widget)
 {
     widget->setProperty(PartProperty, true);
+}
+
+QWidget *accessibleSpeaker(QWidget *widget)
+{
+    if (widget->property(PartProperty).toBool() && widget->parentWidget())
+        return widget->parentWidget();
+    return widget;
 }

@@ -15,3 +15,7 @@ void registerAccessible(const char *className, AccessibleMaker make);
 // The widget is a part of a control whose interface speaks for it, as a spin box's text box:
 // a plain client area, no text, value or focus of its own to assistive technology.
 void makeAccessiblePart(QWidget *widget);
+// The widget whose interface speaks for `widget`: the control of which it is a part (its parent),
+// or the widget itself. A part's own events go out from there, as the text they are about is
+// that control's to assistive technology.
+QWidget *accessibleSpeaker(QWidget *widget);

@@ -351,6 +351,12 @@ QRect LineEditor::characterRect(int position) const
     return r & contents;
 }
 
+std::pair<int, int> LineEditor::laidOutPositions() const
+{
+    const Shown &s = shown();
+    return {s.start, s.start + s.length};
+}
+
 int LineEditor::positionAt(int x) const
 {
     return displayPositionAt(x);

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QMenu;
@@ -95,6 +96,8 @@ public:
     int positionAt(int x) const;
     // The rectangle of the character at a position, empty where it is not shown.
     QRect characterRect(int position) const;
+    // The positions laid out now, [first, last]: characterRect() is empty outside them.
+    std::pair<int, int> laidOutPositions() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -189,7 +192,9 @@ private:
     void finishChange(bool edited);
     void moveCursor(int position, bool mark);
     void selectRange(int start, int length);
-    void setCursorAndAnchor(int cursor, int anchor);
+    // `tellReaders` false: the caret and selection are left to the event of the change that
+    // moved them.
+    void setCursorAndAnchor(int cursor, int anchor, bool tellReaders = true);
     void separateUndo() { m_separator = true; }
     int selectionFrom() const { return std::min(m_cursor, m_anchor); }
     int selectionTo() const { return std::max(m_cursor, m_anchor); }

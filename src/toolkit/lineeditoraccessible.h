@@ -2,6 +2,7 @@
 
 #include "toolkit/accessibletext.h"
 #include "toolkit/lineeditor.h"
+#include "toolkit/textqueryguard.h"
 
 #include <QAccessibleWidget>
 
@@ -16,7 +17,8 @@ void makeLineEditorAccessible(LineEditor *editor);
 // of its own (see SpinEditAccessible).
 class LineEditorAccessible : public QAccessibleWidget,
                              public QAccessibleTextInterface,
-                             public QAccessibleEditableTextInterface
+                             public QAccessibleEditableTextInterface,
+                             public TextExtentsWindow
 {
 public:
     explicit LineEditorAccessible(QWidget *widget)
@@ -79,10 +81,14 @@ public:
         if (selectionIndex == 0)
             editor()->deselect();
     }
+    // Offsets a client names outside the text stand for its nearest end, so that no length
+    // between them overflows.
     void setSelection(int selectionIndex, int startOffset, int endOffset) override
     {
-        if (selectionIndex == 0)
-            editor()->setSelection(startOffset, endOffset - startOffset);
+        if (selectionIndex == 0) {
+            const auto [start, end] = inText(startOffset, endOffset);
+            editor()->setSelection(start, end - start);
+        }
     }
     int cursorPosition() const override { return editor()->cursorPosition(); }
     void setCursorPosition(int position) override { editor()->setCursorPosition(position); }
@@ -143,7 +149,17 @@ public:
     void insertText(int offset, const QString &text) override { replaceText(offset, offset, text); }
     void replaceText(int startOffset, int endOffset, const QString &text) override
     {
-        editor()->setSelection(startOffset, endOffset - startOffset);
+        const auto [start, end] = inText(startOffset, endOffset);
+        editor()->setSelection(start, end - start);
         editor()->insert(text);
+    }
+
+    std::pair<int, int> offsetsWithExtents() const override { return editor()->laidOutPositions(); }
+
+private:
+    std::pair<int, int> inText(int startOffset, int endOffset) const
+    {
+        const int size = characterCount();
+        return {std::clamp(startOffset, 0, size), std::clamp(endOffset, 0, size)};
     }
 };

@@ -1,5 +1,6 @@
 #include "toolkit/lineeditor.h"
 
+#include "toolkit/accessiblefactory.h"
 #include "toolkit/lineeditorshared.h"
 
 #include <QAccessible>
@@ -31,13 +32,13 @@ void LineEditor::changeText(int position, int removed, const QString &inserted)
     invalidateLayout();
     if (toldToReaders()) {
         if (gone.isEmpty()) {
-            QAccessibleTextInsertEvent event(this, position, inserted);
+            QAccessibleTextInsertEvent event(accessibleSpeaker(this), position, inserted);
             QAccessible::updateAccessibility(&event);
         } else if (inserted.isEmpty()) {
-            QAccessibleTextRemoveEvent event(this, position, gone);
+            QAccessibleTextRemoveEvent event(accessibleSpeaker(this), position, gone);
             QAccessible::updateAccessibility(&event);
         } else {
-            QAccessibleTextUpdateEvent event(this, position, gone, inserted);
+            QAccessibleTextUpdateEvent event(accessibleSpeaker(this), position, gone, inserted);
             QAccessible::updateAccessibility(&event);
         }
     }

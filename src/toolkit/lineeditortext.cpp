@@ -1,5 +1,6 @@
 #include "toolkit/lineeditor.h"
 
+#include "toolkit/accessiblefactory.h"
 #include "toolkit/lineeditorshared.h"
 
 #include <QAccessible>
@@ -31,9 +32,11 @@ void LineEditor::setText(const QString &text)
     m_scroll = 0;
     invalidateLayout();
     const int end = clampedSize(m_text);
-    setCursorAndAnchor(end, end);
+    // A field's new text (a step, a value set) is told as its value and its text; the caret at
+    // its end and the selection it dropped are no news of their own, as they are in a text.
+    setCursorAndAnchor(end, end, accessibleSpeaker(this) == this);
     if (toldToReaders()) {
-        QAccessibleTextUpdateEvent event(this, 0, old, m_text);
+        QAccessibleTextUpdateEvent event(accessibleSpeaker(this), 0, old, m_text);
         QAccessible::updateAccessibility(&event);
     }
     emit textChanged(m_text);
@@ -131,7 +134,7 @@ void LineEditor::moveCursor(int position, bool mark)
     setCursorAndAnchor(position, mark ? (hasSelectedText() ? m_anchor : m_cursor) : position);
 }
 
-void LineEditor::setCursorAndAnchor(int cursor, int anchor)
+void LineEditor::setCursorAndAnchor(int cursor, int anchor, bool tellReaders)
 {
     const int oldCursor = m_notifiedCursor;
     const bool hadSelection = m_notifiedAnchor != m_notifiedCursor;
@@ -147,14 +150,15 @@ void LineEditor::setCursorAndAnchor(int cursor, int anchor)
     ensureCursorVisible();
     restartBlink();
     update();
-    if (toldToReaders()) {
+    if (tellReaders && toldToReaders()) {
         if (selectionMoved) {
-            QAccessibleTextSelectionEvent event(this, std::min(m_cursor, m_anchor),
+            QAccessibleTextSelectionEvent event(accessibleSpeaker(this),
+                                                std::min(m_cursor, m_anchor),
                                                 std::max(m_cursor, m_anchor));
             event.setCursorPosition(m_cursor);
             QAccessible::updateAccessibility(&event);
         } else if (oldCursor != m_cursor) {
-            QAccessibleTextCursorEvent event(this, m_cursor);
+            QAccessibleTextCursorEvent event(accessibleSpeaker(this), m_cursor);
             QAccessible::updateAccessibility(&event);
         }
     }

@@ -12,7 +12,8 @@ namespace {
 class SpinEditAccessible : public QAccessibleWidget,
                            public QAccessibleValueInterface,
                            public QAccessibleTextInterface,
-                           public QAccessibleEditableTextInterface
+                           public QAccessibleEditableTextInterface,
+                           public TextExtentsWindow
 {
 public:
     explicit SpinEditAccessible(QWidget *widget)
@@ -97,6 +98,7 @@ public:
     }
     int characterCount() const override { return lineText()->characterCount(); }
     QRect characterRect(int offset) const override { return lineText()->characterRect(offset); }
+    std::pair<int, int> offsetsWithExtents() const override { return m_text.offsetsWithExtents(); }
     int offsetAtPoint(const QPoint &point) const override
     {
         return lineText()->offsetAtPoint(point);
