@@ -6,6 +6,7 @@
 #include "game.h"
 #include "param.h"
 #include "support.h"
+#include "toolkit/counterlabel.h"
 #include "toolkit/lineeditor.h"
 #include "toolkit/spinedit.h"
 #include "toolkit/valuelabel.h"
@@ -257,7 +258,7 @@ public:
             break;
         }
         case Host::Counter: {
-            auto *label = new QLabel;
+            auto *label = new CounterLabel;
             makeValueLabel(label, QStringLiteral("Число ходов"));
             setValueLabelText(label, text);
             m_widget.reset(label);
@@ -304,6 +305,7 @@ private slots:
     void valueSetFromOutsideStaysInRange_data();
     void valueSetFromOutsideStaysInRange();
     void textIsEditableThroughTheSpinBox();
+    void noInterfaceForAWidgetBeingDestroyed();
     void arrowButtonsAreNamedAndPress_data();
     void arrowButtonsAreNamedAndPress();
 
@@ -522,6 +524,25 @@ void TestAccessibility::valueSetFromOutsideStaysInRange()
     TForm2 dialog;
     accessible(dialog.SpinEdit2)->valueInterface()->setCurrentValue(set);
     QCOMPARE(dialog.SpinEdit2->text(), text);
+}
+
+// Qt forgets a widget's interface when the widget tells of its destruction; an interface made
+// after that, as QWidget's destructor goes on to send focus and leave events, would outlive the
+// widget in Qt's cache. The field's text box speaks through the field, and is asked for here.
+void TestAccessibility::noInterfaceForAWidgetBeingDestroyed()
+{
+    auto *field = new SpinEdit;
+    QWidget *textBox = field->lineEdit();
+    QVERIFY(QAccessible::queryAccessibleInterface(field));
+    bool asked = false;
+    QAccessibleInterface *made = nullptr;
+    connect(textBox, &QObject::destroyed, this, [&] {
+        asked = true;
+        made = QAccessible::queryAccessibleInterface(textBox);
+    });
+    delete field;
+    QVERIFY(asked);
+    QVERIFY(!made);
 }
 
 void TestAccessibility::textIsEditableThroughTheSpinBox()
