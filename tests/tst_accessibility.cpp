@@ -3,6 +3,7 @@
 // their labels and arrow buttons, and the events of the fields; the text queries of the cell
 // editor, the number fields and the counter.
 
+#include "dependency.h"
 #include "game.h"
 #include "param.h"
 #include "support.h"
@@ -399,7 +400,8 @@ void TestAccessibility::counterChangesAreAnnounced_data()
 void TestAccessibility::counterChangesAreAnnounced()
 {
     if (!AccessibilityEvents::available())
-        QSKIP("built without Qt's private headers: no accessibility events to watch");
+        LIFE_MISSING_DEPENDENCY("built without Qt's private headers (package "
+                                "qt6-base-private-dev): no accessibility events to watch");
     QFETCH(int, steps);
     QFETCH(QByteArray, command);
     QFETCH(QString, removed);
@@ -595,7 +597,8 @@ void TestAccessibility::valueChangesAreAnnounced_data()
 void TestAccessibility::valueChangesAreAnnounced()
 {
     if (!AccessibilityEvents::available())
-        QSKIP("built without Qt's private headers: no accessibility events to watch");
+        LIFE_MISSING_DEPENDENCY("built without Qt's private headers (package "
+                                "qt6-base-private-dev): no accessibility events to watch");
     QFETCH(int, key);
     QFETCH(QString, start);
     QFETCH(int, value);
@@ -628,7 +631,8 @@ void TestAccessibility::valueChangesAreAnnounced()
 void TestAccessibility::focusGoesToTheSpinBox()
 {
     if (!AccessibilityEvents::available())
-        QSKIP("built without Qt's private headers: no accessibility events to watch");
+        LIFE_MISSING_DEPENDENCY("built without Qt's private headers (package "
+                                "qt6-base-private-dev): no accessibility events to watch");
     ParametersDialog fixture;
     TForm2 &dialog = fixture.dialog;
     QVERIFY(showActive(dialog));

@@ -2,6 +2,7 @@
 // asks it: a table of its cells, the current cell as the selection and the focus, and the events
 // of moves, commands and a new extent.
 
+#include "dependency.h"
 #include "game.h"
 #include "support.h"
 #include "toolkit/grid/gridaccessible.h"
@@ -429,7 +430,8 @@ void TestGridAccessibility::movesAnnounceTheCurrentCell_data()
 void TestGridAccessibility::movesAnnounceTheCurrentCell()
 {
     if (!AccessibilityEvents::available())
-        QSKIP("built without Qt's private headers: no accessibility events to watch");
+        LIFE_MISSING_DEPENDENCY("built without Qt's private headers (package "
+                                "qt6-base-private-dev): no accessibility events to watch");
     QFETCH(QString, move);
     QFETCH(bool, focused);
     QFETCH(int, from);
@@ -499,7 +501,8 @@ void TestGridAccessibility::focusComingBackGoesToTheCurrentCell_data()
 void TestGridAccessibility::focusComingBackGoesToTheCurrentCell()
 {
     if (!AccessibilityEvents::available())
-        QSKIP("built without Qt's private headers: no accessibility events to watch");
+        LIFE_MISSING_DEPENDENCY("built without Qt's private headers (package "
+                                "qt6-base-private-dev): no accessibility events to watch");
     QFETCH(QString, how);
     TableFixture f;
     QVERIFY(f.ready);
@@ -563,7 +566,8 @@ void TestGridAccessibility::changesAreOneEventPerCommand_data()
 void TestGridAccessibility::changesAreOneEventPerCommand()
 {
     if (!AccessibilityEvents::available())
-        QSKIP("built without Qt's private headers: no accessibility events to watch");
+        LIFE_MISSING_DEPENDENCY("built without Qt's private headers (package "
+                                "qt6-base-private-dev): no accessibility events to watch");
     QFETCH(QString, board);
     QFETCH(QString, command);
     QFETCH(QPoint, far);
@@ -649,7 +653,8 @@ void TestGridAccessibility::newExtentResetsAndFreesCells()
     QFETCH(int, cols);
     QFETCH(int, rows);
     if (active && !AccessibilityEvents::available())
-        QSKIP("built without Qt's private headers: no accessibility events to watch");
+        LIFE_MISSING_DEPENDENCY("built without Qt's private headers (package "
+                                "qt6-base-private-dev): no accessibility events to watch");
     TableFixture f;
     QVERIFY(f.ready);
     const QAccessible::Id kept = QAccessible::uniqueId(f.cell(3, 3));
@@ -793,7 +798,8 @@ void TestGridAccessibility::everyBridgeCallAnswers()
 void TestGridAccessibility::closingTheEditorSaysNothingOfItsText()
 {
     if (!AccessibilityEvents::available())
-        QSKIP("built without Qt's private headers: no accessibility events to watch");
+        LIFE_MISSING_DEPENDENCY("built without Qt's private headers (package "
+                                "qt6-base-private-dev): no accessibility events to watch");
     TableFixture f;
     QVERIFY(f.ready);
     f.grid->setCurrentCell(3, 3);

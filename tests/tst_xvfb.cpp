@@ -3,6 +3,7 @@
 // photographed through libxcb, by the properties a window manager reads; every check is made on
 // the pixels of the screen, on those properties or on the process's end.
 
+#include "dependency.h"
 #include "xtextproperty.h"
 
 #include <QCoreApplication>
@@ -174,9 +175,11 @@ void TestXvfb::initTestCase()
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
     m_xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
     if (xvfb.isEmpty())
-        QSKIP("Xvfb is not installed (package xvfb): no X server to run the program on");
+        LIFE_MISSING_DEPENDENCY(
+            "Xvfb is not installed (package xvfb): no X server to run the program on");
     if (m_xdotool.isEmpty())
-        QSKIP("xdotool is not installed (package xdotool): nothing to drive the program with");
+        LIFE_MISSING_DEPENDENCY(
+            "xdotool is not installed (package xdotool): nothing to drive the program with");
     QVERIFY2(QFileInfo(QStringLiteral(LIFE_BINARY)).isExecutable(), LIFE_BINARY);
     QVERIFY(m_runtimeDir.isValid());
     QFile::setPermissions(m_runtimeDir.path(),
@@ -670,7 +673,8 @@ void TestXvfb::exitAsksFirst()
     if (windowManager) {
         const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
         if (openbox.isEmpty())
-            QSKIP("openbox is not installed (package openbox): no window manager to run under");
+            LIFE_MISSING_DEPENDENCY(
+                "openbox is not installed (package openbox): no window manager to run under");
         startWindowManager(openbox);
         if (QTest::currentTestFailed())
             return;
