@@ -771,6 +771,19 @@ void TestXvfb::menuBarFromTheKeyboard()
     if (!startLifeAndLocate(layout))
         return;
     QTRY_COMPARE_WITH_TIMEOUT(focusedWindow(), m_lifeWindow, Timeout);
+    // The window as the grid draws it with the focus: its current cell, the first, framed in
+    // dots rather than filled. The first picture with the counter box may come before the grid
+    // has the focus, and Escape gives the focus back to the grid.
+    const auto focusedLook = [&] {
+        const QImage shot = screenshot();
+        const QRect cell = layout.cell(1, 1);
+        int dots = 0;
+        for (int x = cell.left(); x <= cell.right(); ++x)
+            dots += qGray(shot.pixel(x, cell.top())) < 64;
+        return dots >= CellSize / 3 && qGray(shot.pixel(cell.center())) > 192;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(focusedLook(), "the grid's current cell is not drawn focused",
+                              Timeout);
     const QImage before = m_lastShot.copy(layout.window);
     const std::vector<std::pair<int, int>> items = menuBarItems(m_lastShot, layout);
     QCOMPARE(items.size(), size_t(MenuBarItems));
