@@ -61,6 +61,8 @@ private slots:
     void refuses();
     void cellLimit_data();
     void cellLimit();
+    void textLimit_data();
+    void textLimit();
     void writesRle_data();
     void writesRle();
     void roundTrip();
@@ -357,6 +359,57 @@ void TestPattern::cellsIntoStore()
         for (int r = 0; r < 12; ++r)
             if (!limit.contains(c, r))
                 QCOMPARE(store.text(c, r), mark);
+}
+
+namespace {
+// A one-cell plaintext pattern under a comment of `character`s, padded with dots to exactly
+// `bytes` bytes of UTF-8 (more than 4 bytes).
+QString patternOfBytes(qsizetype bytes, const QString &character)
+{
+    const QString end = QStringLiteral("\nO");
+    const qsizetype fill = bytes - 1 - end.size(); // after the "!" and before the end
+    const qsizetype width = character.toUtf8().size();
+    QString text = QStringLiteral("!") + character.repeated(fill / width);
+    text += QString(fill % width, u'.');
+    return text + end;
+}
+} // namespace
+
+void TestPattern::textLimit_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("read");
+    const struct
+    {
+        const char *name;
+        QString character;
+    } kinds[] = {
+        {"1-byte", QStringLiteral(".")},
+        {"2-byte", QString(QChar(0x416))},            // Ж
+        {"3-byte", QString(QChar(0x4E2D))},           // 中
+        {"4-byte", QString::fromUcs4(U"\U0001F600")}, // a surrogate pair in UTF-16
+    };
+    for (const auto &kind : kinds) {
+        for (const qsizetype off : {-1, 0, 1}) {
+            const qsizetype bytes = Pattern::MaxTextBytes + off;
+            QTest::addRow("%s characters, the limit %+lld bytes", kind.name, qint64(off))
+                << patternOfBytes(bytes, kind.character) << (off <= 0);
+        }
+    }
+}
+
+// The limit counts the text's UTF-8 bytes: a text of exactly the limit is read, one byte more
+// is not, whatever the width of its characters.
+void TestPattern::textLimit()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, read);
+    const qsizetype bytes = text.toUtf8().size();
+    QVERIFY(bytes >= Pattern::MaxTextBytes - 1 && bytes <= Pattern::MaxTextBytes + 1);
+    const Pattern p = Pattern::read(text);
+    QCOMPARE(!p.isEmpty(), read);
+    if (read)
+        QCOMPARE(p, fromRows({QStringLiteral("O")}));
 }
 
 QTEST_GUILESS_MAIN(TestPattern)
