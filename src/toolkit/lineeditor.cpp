@@ -423,8 +423,6 @@ void LineEditor::timerEvent(QTimerEvent *event)
         updateCursor();
     } else if (event->timerId() == m_tripleClick.timerId()) {
         m_tripleClick.stop();
-    } else if (event->timerId() == m_dndTimer.timerId()) {
-        startDrag();
     } else {
         QWidget::timerEvent(event);
     }
