@@ -11,6 +11,7 @@
 #include "toolkit/menubarkeys.h"
 #include "toolkit/modal.h"
 #include "toolkit/placement.h"
+#include "toolkit/sound.h"
 #include "toolkit/spinedit.h"
 #include "toolkit/stringgrid.h"
 #include "toolkit/valuelabel.h"
@@ -436,12 +437,12 @@ void TForm1::pastePattern()
     Pattern::Error error = Pattern::Error::None;
     const Pattern pattern = Pattern::read(QApplication::clipboard()->text(), &error);
     if (error != Pattern::Error::None) {
-        SpinEdit::beep();
+        Sound::beep();
         return;
     }
     if (!pattern.writeCells(StringGrid1->store(), StringGrid1->currentCol(),
                             StringGrid1->currentRow(), boardCells()))
-        SpinEdit::beep();
+        Sound::beep();
 }
 
 // ---------------------------------------------------------------------------------------------
