@@ -128,6 +128,7 @@ private:
     void buildToolStrip(QWidget *central);
     void buildMenu();
     void buildPatternKeys();
+    void setShortcuts(); // from the window's one table of shortcuts
     QRect boardCells() const;
 
     bool m_activated = false;
