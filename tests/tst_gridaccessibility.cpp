@@ -762,8 +762,11 @@ void TestGridAccessibility::everyBridgeCallAnswers()
             QVERIFY2(e.rowExtent <= 0 && e.colExtent <= 0 && !e.selected, at);
             QVERIFY2(e.row < 0 && e.col < 0, at);
         }
+        // Every child, the headers too, knows its own index (GetIndexInParent).
         if (index >= table->childCount() || index < 0)
             QVERIFY2(!table->child(index), at);
+        else
+            QCOMPARE(table->indexOfChild(table->child(index)), index);
     }
 
     for (int row = -1; row <= readRows + 1; ++row) {
