@@ -14,6 +14,8 @@ DEPS      := ./scripts/install-deps
 CONFIGURE := cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
 # What running needs, and nothing of the tests and benchmarks: no notes about their packages.
 PROGRAM_ONLY := -DBUILD_TESTING=OFF -DLIFE_BUILD_BENCH=OFF
+# The tests without the benchmarks, whose packages (the bench group) the tests do not need.
+TESTS_ONLY := -DBUILD_TESTING=ON -DLIFE_BUILD_BENCH=OFF
 
 .PHONY: all build run test install bench asan-test soak fuzz lint package check-package icons screenshots orca-check clean
 
@@ -34,7 +36,7 @@ run:
 
 test:
 	$(DEPS) run test
-	$(CONFIGURE) -DBUILD_TESTING=ON
+	$(CONFIGURE) $(TESTS_ONLY)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
@@ -166,7 +168,7 @@ soak-fuzz-memory-spinedit soak-fuzz-memory-stringgrid: soak-fuzz-memory-%: soak-
 
 asan-test:
 	$(DEPS) run test
-	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DLIFE_SANITIZE=ON $(CMAKE_ARGS)
+	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DLIFE_SANITIZE=ON $(TESTS_ONLY) $(CMAKE_ARGS)
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	cd $(ASAN_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 

@@ -8,6 +8,7 @@
 // the cases below).
 
 #include "fuzzsupport.h"
+#include "toolkit/sound.h"
 #include "toolkit/spinedit.h"
 
 #include "toolkit/lineeditor.h"
@@ -119,7 +120,7 @@ struct Harness
         layout->addWidget(field);
         layout->addWidget(other);
         other->setRange(10, 100);
-        SpinEdit::setBeepFunction([this] { ++beeps; });
+        Sound::setBeep([this] { ++beeps; });
         fuzz::showActive(&window);
     }
 };

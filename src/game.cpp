@@ -11,6 +11,7 @@
 #include "toolkit/menubarkeys.h"
 #include "toolkit/modal.h"
 #include "toolkit/placement.h"
+#include "toolkit/sound.h"
 #include "toolkit/spinedit.h"
 #include "toolkit/stringgrid.h"
 #include "toolkit/valuelabel.h"
@@ -32,6 +33,21 @@
 TForm1 *Form1 = nullptr;
 
 namespace {
+// Every shortcut of the window, each a window-wide shortcut of its action. While the cell editor
+// is open, the keys marked `editorKeeps` are the editor's (they copy and paste its text), the
+// others the window's still: F5 steps the board from inside the editor.
+struct Shortcut
+{
+    QAction *TForm1::*action;
+    QKeyCombination keys;
+    bool editorKeeps;
+};
+const Shortcut Shortcuts[] = {
+    {&TForm1::N2, QKeyCombination(Qt::Key_F5), false},
+    {&TForm1::CopyPattern, Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_C, true},
+    {&TForm1::PastePattern, Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_V, true},
+};
+
 constexpr int ClientWidth = 510;
 constexpr int ClientHeight = 428;
 constexpr int ToolStripHeight = 37;
@@ -75,6 +91,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), m_seedSource(&Random::tim
     buildMenu();
     buildPatternKeys();
     applyColors();
+    setShortcuts();
 
     // Tab order: the board grid first, then the tool strip's buttons.
     setTabOrder(StringGrid1, Button1);
@@ -209,29 +226,31 @@ void TForm1::buildMenu()
     barItem(&N9, "N9", QStringLiteral("Программа"), &TForm1::N9Click);
     barItem(&N3, "N3", QStringLiteral("Выход"), &TForm1::N3Click);
 
-    // F5 works wherever the focus is in the window, the open cell editor included. The hints of
-    // these two items are kept with them only: the window has no status line to show them.
-    N2->setShortcut(QKeySequence(Qt::Key_F5));
-    N2->setShortcutContext(Qt::WindowShortcut);
+    // The hints of these two items are kept with them only: the window has no status line to
+    // show them.
     N2->setStatusTip(QStringLiteral("F5"));
     N3->setStatusTip(QStringLiteral("Зыкрыть программу"));
 }
 
 void TForm1::buildPatternKeys()
 {
-    auto key = [this](QAction **action, const char *name, QKeyCombination keys,
-                      void (TForm1::*handler)()) {
+    auto key = [this](QAction **action, const char *name, void (TForm1::*handler)()) {
         *action = new QAction(this);
         (*action)->setObjectName(QString::fromLatin1(name));
-        (*action)->setShortcut(QKeySequence(keys));
-        (*action)->setShortcutContext(Qt::WindowShortcut);
         addAction(*action);
         connect(*action, &QAction::triggered, this, handler);
     };
-    key(&CopyPattern, "CopyPattern", Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_C,
-        &TForm1::copyPattern);
-    key(&PastePattern, "PastePattern", Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_V,
-        &TForm1::pastePattern);
+    key(&CopyPattern, "CopyPattern", &TForm1::copyPattern);
+    key(&PastePattern, "PastePattern", &TForm1::pastePattern);
+}
+
+void TForm1::setShortcuts()
+{
+    for (const Shortcut &s : Shortcuts) {
+        QAction *action = this->*s.action;
+        action->setShortcut(QKeySequence(s.keys));
+        action->setShortcutContext(Qt::WindowShortcut);
+    }
 }
 
 void TForm1::setMutationSeedSource(std::function<quint32()> source)
@@ -246,13 +265,15 @@ void TForm1::setMutationDrawSource(std::function<quint32(quint32 bound)> source)
 
 bool TForm1::event(QEvent *event)
 {
-    // With the cell editor open the pattern keys are the editor's: taking the override here,
-    // where the editor's unclaimed keys arrive, sends them to it as key presses.
+    // With the cell editor open the keys it keeps are its own: taking the override here, where
+    // the editor's unclaimed keys arrive, sends them to it as key presses.
     if (event->type() == QEvent::ShortcutOverride && StringGrid1->isEditing()) {
-        const QKeySequence keys(static_cast<QKeyEvent *>(event)->keyCombination());
-        if (keys == CopyPattern->shortcut() || keys == PastePattern->shortcut()) {
-            event->accept();
-            return true;
+        const QKeyCombination keys = static_cast<QKeyEvent *>(event)->keyCombination();
+        for (const Shortcut &s : Shortcuts) {
+            if (s.editorKeeps && s.keys == keys) {
+                event->accept();
+                return true;
+            }
         }
     }
     const bool result = QMainWindow::event(event);
@@ -446,12 +467,12 @@ void TForm1::pastePattern()
     Pattern::Refusal refusal;
     const Pattern pattern = Pattern::read(QApplication::clipboard()->text(), &refusal);
     if (refusal.reason != Pattern::Reason::None) {
-        SpinEdit::beep();
+        Sound::beep();
         return;
     }
     if (!pattern.writeCells(StringGrid1->store(), StringGrid1->currentCol(),
                             StringGrid1->currentRow(), boardCells()))
-        SpinEdit::beep();
+        Sound::beep();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -130,6 +130,7 @@ private:
     void buildPatternKeys();
     // Gives the window's parts their colours under the application's palette.
     void applyColors();
+    void setShortcuts(); // from the window's one table of shortcuts
     QRect boardCells() const;
 
     bool m_activated = false;

@@ -209,11 +209,11 @@ ConfirmAnswers::~ConfirmAnswers()
     setConfirmHook({});
 }
 
-BeepCounter::BeepCounter() : m_previous(SpinEdit::setBeepFunction([this] { ++count; })) {}
+BeepCounter::BeepCounter() : m_previous(Sound::setBeep([this] { ++count; })) {}
 
 BeepCounter::~BeepCounter()
 {
-    SpinEdit::setBeepFunction(std::move(m_previous));
+    Sound::setBeep(std::move(m_previous));
 }
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "param.h"
 #include "toolkit/confirm.h"
+#include "toolkit/sound.h"
 #include "toolkit/spinedit.h"
 
 #include <QAccessible>
@@ -116,7 +117,7 @@ public:
     QStringList questions;
 };
 
-// Counts the beeps of refused keys while it lives.
+// Counts the program's beeps while it lives.
 class BeepCounter
 {
 public:
@@ -128,7 +129,7 @@ public:
     int count = 0;
 
 private:
-    SpinEdit::BeepFunction m_previous;
+    Sound::Function m_previous;
 };
 
 // Counts the paint events a widget receives, and the area they cover, while it lives.

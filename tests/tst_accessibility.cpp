@@ -3,9 +3,11 @@
 // their labels and arrow buttons, and the events of the fields; the text queries of the cell
 // editor, the number fields and the counter.
 
+#include "dependency.h"
 #include "game.h"
 #include "param.h"
 #include "support.h"
+#include "toolkit/counterlabel.h"
 #include "toolkit/lineeditor.h"
 #include "toolkit/spinedit.h"
 #include "toolkit/valuelabel.h"
@@ -257,7 +259,7 @@ public:
             break;
         }
         case Host::Counter: {
-            auto *label = new QLabel;
+            auto *label = new CounterLabel;
             makeValueLabel(label, QStringLiteral("Число ходов"));
             setValueLabelText(label, text);
             m_widget.reset(label);
@@ -304,6 +306,7 @@ private slots:
     void valueSetFromOutsideStaysInRange_data();
     void valueSetFromOutsideStaysInRange();
     void textIsEditableThroughTheSpinBox();
+    void noInterfaceForAWidgetBeingDestroyed();
     void arrowButtonsAreNamedAndPress_data();
     void arrowButtonsAreNamedAndPress();
 
@@ -399,7 +402,8 @@ void TestAccessibility::counterChangesAreAnnounced_data()
 void TestAccessibility::counterChangesAreAnnounced()
 {
     if (!AccessibilityEvents::available())
-        QSKIP("built without Qt's private headers: no accessibility events to watch");
+        LIFE_MISSING_DEPENDENCY("built without Qt's private headers (package "
+                                "qt6-base-private-dev): no accessibility events to watch");
     QFETCH(int, steps);
     QFETCH(QByteArray, command);
     QFETCH(QString, removed);
@@ -526,6 +530,25 @@ void TestAccessibility::valueSetFromOutsideStaysInRange()
     QCOMPARE(dialog.SpinEdit2->text(), text);
 }
 
+// Qt forgets a widget's interface when the widget tells of its destruction; an interface made
+// after that, as QWidget's destructor goes on to send focus and leave events, would outlive the
+// widget in Qt's cache. The field's text box speaks through the field, and is asked for here.
+void TestAccessibility::noInterfaceForAWidgetBeingDestroyed()
+{
+    auto *field = new SpinEdit;
+    QWidget *textBox = field->lineEdit();
+    QVERIFY(QAccessible::queryAccessibleInterface(field));
+    bool asked = false;
+    QAccessibleInterface *made = nullptr;
+    connect(textBox, &QObject::destroyed, this, [&] {
+        asked = true;
+        made = QAccessible::queryAccessibleInterface(textBox);
+    });
+    delete field;
+    QVERIFY(asked);
+    QVERIFY(!made);
+}
+
 void TestAccessibility::textIsEditableThroughTheSpinBox()
 {
     TForm2 dialog;
@@ -576,7 +599,8 @@ void TestAccessibility::valueChangesAreAnnounced_data()
 void TestAccessibility::valueChangesAreAnnounced()
 {
     if (!AccessibilityEvents::available())
-        QSKIP("built without Qt's private headers: no accessibility events to watch");
+        LIFE_MISSING_DEPENDENCY("built without Qt's private headers (package "
+                                "qt6-base-private-dev): no accessibility events to watch");
     QFETCH(int, key);
     QFETCH(QString, start);
     QFETCH(int, value);
@@ -609,7 +633,8 @@ void TestAccessibility::valueChangesAreAnnounced()
 void TestAccessibility::focusGoesToTheSpinBox()
 {
     if (!AccessibilityEvents::available())
-        QSKIP("built without Qt's private headers: no accessibility events to watch");
+        LIFE_MISSING_DEPENDENCY("built without Qt's private headers (package "
+                                "qt6-base-private-dev): no accessibility events to watch");
     ParametersDialog fixture;
     TForm2 &dialog = fixture.dialog;
     QVERIFY(showActive(dialog));

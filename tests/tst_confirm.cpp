@@ -1,3 +1,4 @@
+#include "dependency.h"
 #include "support.h"
 #include "toolkit/confirm.h"
 
@@ -141,7 +142,8 @@ void TestConfirm::buttonsStayEnglishUnderTranslation()
     QTranslator translator;
     if (!translator.load(QStringLiteral("qtbase_ru"),
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QSKIP("Qt's Russian translation is not installed");
+        LIFE_MISSING_DEPENDENCY(
+            "Qt's Russian translation is not installed (package qt6-translations-l10n)");
     QApplication::installTranslator(&translator);
     QString title, yesText, noText;
     answer([&](QMessageBox *box) {

@@ -17,6 +17,7 @@
 //
 // LIFE_GOLLY_SOUPS sets the number of soups (200 unless given), LIFE_GOLLY_SEED the seed.
 
+#include "dependency.h"
 #include "game.h"
 #include "support.h"
 #include "toolkit/stringgrid.h"
@@ -224,8 +225,9 @@ void TestGolly::initTestCase()
 {
     m_bgolly = QStandardPaths::findExecutable(QStringLiteral("bgolly"));
     if (m_bgolly.isEmpty())
-        QSKIP("bgolly not found (Debian package golly, in scripts/install-deps test): the program "
-              "is not checked against Golly");
+        LIFE_MISSING_DEPENDENCY(
+            "bgolly not found (Debian package golly, in scripts/install-deps test): the program "
+            "is not checked against Golly");
 }
 
 // Edges worked out by hand: the program and bgolly must both give them.

@@ -2,8 +2,10 @@
 // asks it: a table of its cells, the current cell as the selection and the focus, and the events
 // of moves, commands and a new extent.
 
+#include "dependency.h"
 #include "game.h"
 #include "support.h"
+#include "toolkit/grid/gridaccessible.h"
 #include "toolkit/stringgrid.h"
 
 #include <QAccessible>
@@ -23,7 +25,7 @@ struct TableFixture : GridFixture
     // The interface of board cell (col, row), the fixed ones included, as the table's child.
     QAccessibleInterface *cell(int col, int row) const
     {
-        return table()->child(grid->cellIndex(col, row));
+        return table()->child(GridAccessible::childIndex(*grid, col, row));
     }
 };
 
@@ -42,10 +44,117 @@ QRect differing(const StringGrid &grid, const QList<QString> &before)
     QRect changed;
     for (int row = 0; row < grid.RowCount(); ++row)
         for (int col = 0; col < grid.ColCount(); ++col)
-            if (grid.cell(col, row) != before[grid.cellIndex(col, row)])
+            if (grid.cell(col, row) != before[row * grid.ColCount() + col])
                 changed |= QRect(col, row, 1, 1);
     return changed;
 }
+
+// The table calls of Qt 6.4's AT-SPI bridge (atspiadaptor.cpp, AtSpiAdaptor::tableInterface()),
+// made as it makes them: the same calls on the same interfaces, with nothing checked that the
+// bridge does not check. The bridge turns a child index into a place by dividing by the column
+// count, and asks cellAt() for any row and column a client sends, in range or not; it reads
+// through the cell it gets back without looking at it. An empty reply is the bridge's refusal.
+namespace Bridge {
+struct Extents
+{
+    bool success;
+    int row;
+    int col;
+    int rowExtent;
+    int colExtent;
+    bool selected;
+};
+
+Extents rowColumnExtentsAtIndex(QAccessibleInterface *table, int index)
+{
+    Extents e{false, -1, -1, -1, -1, false};
+    const int cols = table->tableInterface()->columnCount();
+    if (cols > 0) {
+        e.row = index / cols;
+        e.col = index % cols;
+        QAccessibleTableCellInterface *cell =
+            table->tableInterface()->cellAt(e.row, e.col)->tableCellInterface();
+        if (cell) {
+            e = {true,
+                 cell->rowIndex(),
+                 cell->columnIndex(),
+                 cell->rowExtent(),
+                 cell->columnExtent(),
+                 cell->isSelected()};
+        }
+    }
+    return e;
+}
+
+int rowExtentAt(QAccessibleInterface *table, int row, int col)
+{
+    return table->tableInterface()->cellAt(row, col)->tableCellInterface()->rowExtent();
+}
+
+int columnExtentAt(QAccessibleInterface *table, int row, int col)
+{
+    return table->tableInterface()->cellAt(row, col)->tableCellInterface()->columnExtent();
+}
+
+bool isSelected(QAccessibleInterface *table, int row, int col)
+{
+    return table->tableInterface()->cellAt(row, col)->tableCellInterface()->isSelected();
+}
+
+std::optional<int> indexAt(QAccessibleInterface *table, int row, int col)
+{
+    QAccessibleInterface *cell = table->tableInterface()->cellAt(row, col);
+    if (!cell)
+        return std::nullopt;
+    return table->indexOfChild(cell);
+}
+
+// GetRowAtIndex (row) or GetColumnAtIndex.
+std::optional<int> placeAtIndex(QAccessibleInterface *table, int index, bool row)
+{
+    if (index < 0)
+        return -1;
+    QAccessibleInterface *cell = table->child(index);
+    if (!cell)
+        return std::nullopt;
+    if (cell->role() == QAccessible::ColumnHeader)
+        return row ? -1 : index;
+    if (cell->role() == QAccessible::RowHeader)
+        return row ? index % table->tableInterface()->columnCount() : -1;
+    if (!cell->tableCellInterface())
+        return std::nullopt;
+    return row ? cell->tableCellInterface()->rowIndex() : cell->tableCellInterface()->columnIndex();
+}
+
+// GetAccessibleAt: null for a place outside the table.
+QAccessibleInterface *accessibleAt(QAccessibleInterface *table, int row, int col)
+{
+    QAccessibleTableInterface *t = table->tableInterface();
+    if (row < 0 || col < 0 || row >= t->rowCount() || col >= t->columnCount())
+        return nullptr;
+    return t->cellAt(row, col);
+}
+
+// GetRowHeader and GetColumnHeader: the header's name, empty when there is none.
+QString rowHeader(QAccessibleInterface *table, int row)
+{
+    QAccessibleTableCellInterface *cell =
+        table->tableInterface()->cellAt(row, 0)->tableCellInterface();
+    if (!cell)
+        return QString();
+    const QList<QAccessibleInterface *> header = cell->rowHeaderCells();
+    return header.isEmpty() || !header[0] ? QString() : header[0]->text(QAccessible::Name);
+}
+
+QString columnHeader(QAccessibleInterface *table, int col)
+{
+    QAccessibleInterface *cell = table->tableInterface()->cellAt(0, col);
+    if (!cell || !cell->tableCellInterface())
+        return QString();
+    const QList<QAccessibleInterface *> header = cell->tableCellInterface()->columnHeaderCells();
+    return header.isEmpty() || !header[0] ? QString() : header[0]->text(QAccessible::Name);
+}
+} // namespace Bridge
 
 QList<QString> texts(const StringGrid &grid)
 {
@@ -78,6 +187,8 @@ private slots:
     void newExtentResetsAndFreesCells_data();
     void newExtentResetsAndFreesCells();
     void cellsGoWithTheGrid();
+    void everyBridgeCallAnswers_data();
+    void everyBridgeCallAnswers();
     void closingTheEditorSaysNothingOfItsText();
 };
 
@@ -88,11 +199,12 @@ void TestGridAccessibility::gridIsATable_data()
     QTest::addColumn<int>("children");
     QTest::addColumn<QPoint>("lastChild");  // the board cell of the last child
     QTest::addColumn<int>("lastCellIndex"); // the child index of the last playing cell
-    QTest::newRow("30 x 12") << 30 << 12 << 30 * 12 << QPoint(29, 11) << 30 * 12 - 1;
-    // 2,293,690,000 cells: the children an int counts are the first rows', row by row, and the
-    // cells beyond are reached through the table's rows and columns alone.
+    // The playing cells first, the corner last.
+    QTest::newRow("30 x 12") << 30 << 12 << 30 * 12 << QPoint(0, 0) << 10 * 29 + 28;
+    // 2,293,690,000 cells: the children an int counts are the first playing rows', row by row,
+    // and the cells beyond, headers included, are reached through the table's rows and columns.
     QTest::newRow("32,767 x 70,000: more cells than an int counts")
-        << 32767 << 70000 << INT_MAX << QPoint(0, 65538) << -1;
+        << 32767 << 70000 << INT_MAX << QPoint(7, 65541) << -1;
 }
 
 void TestGridAccessibility::gridIsATable()
@@ -115,7 +227,7 @@ void TestGridAccessibility::gridIsATable()
     // headers, so the reader's "column 3 of 29" is the board's column 3.
     QCOMPARE(t->columnCount(), cols - 1);
     QCOMPARE(t->rowCount(), rows - 1);
-    // Every cell is a child, headers included, row by row.
+    // Every cell is a child, headers included.
     QCOMPARE(table->childCount(), children);
     QAccessibleInterface *last = table->child(children - 1);
     QVERIFY(last);
@@ -129,13 +241,19 @@ void TestGridAccessibility::gridIsATable()
     QCOMPARE(lastCell->tableCellInterface()->columnIndex(), cols - 2);
     QCOMPARE(lastCell->tableCellInterface()->rowIndex(), rows - 2);
     QCOMPARE(lastCell->text(QAccessible::Name), QStringLiteral("last"));
-    QCOMPARE(f.grid->cellIndex(cols - 1, rows - 1), lastCellIndex);
+    QCOMPARE(GridAccessible::childIndex(*f.grid, cols - 1, rows - 1), lastCellIndex);
     QCOMPARE(table->indexOfChild(lastCell), lastCellIndex);
-    QCOMPARE(t->cellAt(0, 0), table->child(cols + 1));
-    QVERIFY(!t->cellAt(rows - 1, 0));
-    QVERIFY(!t->cellAt(0, cols - 1));
-    QVERIFY(!t->cellAt(-1, 0));
-    QVERIFY(!t->cellAt(0, -1));
+    QCOMPARE(t->cellAt(0, 0), table->child(0));
+    // Outside the table, no cell: not valid, at no place, of no extent.
+    for (const QPoint outside :
+         {QPoint(0, rows - 1), QPoint(cols - 1, 0), QPoint(0, -1), QPoint(-1, 0)}) {
+        QAccessibleInterface *none = t->cellAt(outside.y(), outside.x());
+        QVERIFY(none);
+        QVERIFY(!none->isValid());
+        QCOMPARE(none->tableCellInterface()->rowIndex(), -1);
+        QCOMPARE(none->tableCellInterface()->columnExtent(), 0);
+        QCOMPARE(table->indexOfChild(none), -1);
+    }
     QCOMPARE(t->selectedCellCount(), 1);
     // The header of a column, as a screen reader's bridge finds it: through the column's first
     // cell. It is named by the board's column number, as the description says.
@@ -189,7 +307,7 @@ void TestGridAccessibility::cells()
     QCOMPARE(int(cell->role()), role);
     QCOMPARE(cell->parent(), table);
     // One interface per cell, the same however it is asked for.
-    const int index = f.grid->cellIndex(col, row);
+    const int index = GridAccessible::childIndex(*f.grid, col, row);
     QCOMPARE(table->indexOfChild(cell), index);
     QCOMPARE(f.cell(col, row), cell);
     if (col == 0 || row == 0) {
@@ -312,7 +430,8 @@ void TestGridAccessibility::movesAnnounceTheCurrentCell_data()
 void TestGridAccessibility::movesAnnounceTheCurrentCell()
 {
     if (!AccessibilityEvents::available())
-        QSKIP("built without Qt's private headers: no accessibility events to watch");
+        LIFE_MISSING_DEPENDENCY("built without Qt's private headers (package "
+                                "qt6-base-private-dev): no accessibility events to watch");
     QFETCH(QString, move);
     QFETCH(bool, focused);
     QFETCH(int, from);
@@ -333,7 +452,7 @@ void TestGridAccessibility::movesAnnounceTheCurrentCell()
         f.grid->setColCount(32767);
         f.grid->setRowCount(70000);
     }
-    const int fromIndex = f.grid->cellIndex(from, 4);
+    const int fromIndex = GridAccessible::childIndex(*f.grid, from, 4);
     AccessibilityEvents events;
     if (move == "Right" || move == "Right in the editor")
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
@@ -350,7 +469,7 @@ void TestGridAccessibility::movesAnnounceTheCurrentCell()
     QCoreApplication::processEvents();
     QCOMPARE(f.grid->currentCol(), col);
     QCOMPARE(f.grid->currentRow(), row);
-    const int to = f.grid->cellIndex(col, row);
+    const int to = GridAccessible::childIndex(*f.grid, col, row);
     const bool moved = to != fromIndex || move == "shrink";
     const bool told = moved && to >= 0;
     // Leaving the editor gives the grid the focus back, which Qt tells first.
@@ -382,7 +501,8 @@ void TestGridAccessibility::focusComingBackGoesToTheCurrentCell_data()
 void TestGridAccessibility::focusComingBackGoesToTheCurrentCell()
 {
     if (!AccessibilityEvents::available())
-        QSKIP("built without Qt's private headers: no accessibility events to watch");
+        LIFE_MISSING_DEPENDENCY("built without Qt's private headers (package "
+                                "qt6-base-private-dev): no accessibility events to watch");
     QFETCH(QString, how);
     TableFixture f;
     QVERIFY(f.ready);
@@ -402,7 +522,8 @@ void TestGridAccessibility::focusComingBackGoesToTheCurrentCell()
     QVERIFY(f.grid->hasFocus());
     // From the editor the focus comes straight back, not by way of the next control.
     QCOMPARE(events.of(QAccessible::Focus, f.button).size(), 0);
-    const int current = f.grid->cellIndex(f.grid->currentCol(), f.grid->currentRow());
+    const int current =
+        GridAccessible::childIndex(*f.grid, f.grid->currentCol(), f.grid->currentRow());
     QTRY_COMPARE(eventChildren(events, QAccessible::Focus, f.grid), (QList{-1, current}));
     // Nothing more comes once the event loop has run.
     QCoreApplication::processEvents();
@@ -445,7 +566,8 @@ void TestGridAccessibility::changesAreOneEventPerCommand_data()
 void TestGridAccessibility::changesAreOneEventPerCommand()
 {
     if (!AccessibilityEvents::available())
-        QSKIP("built without Qt's private headers: no accessibility events to watch");
+        LIFE_MISSING_DEPENDENCY("built without Qt's private headers (package "
+                                "qt6-base-private-dev): no accessibility events to watch");
     QFETCH(QString, board);
     QFETCH(QString, command);
     QFETCH(QPoint, far);
@@ -502,8 +624,9 @@ void TestGridAccessibility::changesAreOneEventPerCommand()
         QCOMPARE(changes[0].cells, changed.translated(-1, -1));
     }
     // The current cell is renamed when its text changed, and only then.
-    const int current = g.cellIndex(g.currentCol(), g.currentRow());
-    const bool currentChanged = before[current] != g.cell(g.currentCol(), g.currentRow());
+    const int current = GridAccessible::childIndex(g, g.currentCol(), g.currentRow());
+    const bool currentChanged = before[g.currentRow() * g.ColCount() + g.currentCol()] !=
+                                g.cell(g.currentCol(), g.currentRow());
     QCOMPARE(eventChildren(events, QAccessible::NameChanged, &g),
              currentChanged ? QList{current} : QList<int>());
     // No focus moves: the current cell stays.
@@ -530,7 +653,8 @@ void TestGridAccessibility::newExtentResetsAndFreesCells()
     QFETCH(int, cols);
     QFETCH(int, rows);
     if (active && !AccessibilityEvents::available())
-        QSKIP("built without Qt's private headers: no accessibility events to watch");
+        LIFE_MISSING_DEPENDENCY("built without Qt's private headers (package "
+                                "qt6-base-private-dev): no accessibility events to watch");
     TableFixture f;
     QVERIFY(f.ready);
     const QAccessible::Id kept = QAccessible::uniqueId(f.cell(3, 3));
@@ -559,8 +683,8 @@ void TestGridAccessibility::newExtentResetsAndFreesCells()
     QCOMPARE(f.table()->tableInterface()->rowCount(), rows - 1);
     QCOMPARE(QAccessible::accessibleInterface(kept), f.cell(3, 3));
     // A kept cell's index follows the new extent.
-    QCOMPARE(f.table()->indexOfChild(f.cell(3, 3)), 3 * cols + 3);
-    QCOMPARE(f.table()->child(3 * cols + 3), f.cell(3, 3));
+    QCOMPARE(f.table()->indexOfChild(f.cell(3, 3)), 2 * (cols - 1) + 2);
+    QCOMPARE(f.table()->child(2 * (cols - 1) + 2), f.cell(3, 3));
 }
 
 void TestGridAccessibility::cellsGoWithTheGrid()
@@ -577,12 +701,108 @@ void TestGridAccessibility::cellsGoWithTheGrid()
         QVERIFY(!QAccessible::accessibleInterface(id));
 }
 
+void TestGridAccessibility::everyBridgeCallAnswers_data()
+{
+    QTest::addColumn<QSize>("board");  // the grid's columns and rows, the fixed ones included
+    QTest::addColumn<QSize>("shrunk"); // the extent set after the client read the table's size
+    QTest::newRow("a fresh 24 x 24 board") << QSize(25, 25) << QSize(25, 25);
+    QTest::newRow("30 x 12") << QSize(31, 13) << QSize(31, 13);
+    QTest::newRow("one cell") << QSize(2, 2) << QSize(2, 2);
+    QTest::newRow("shrunk to 9 x 9 between the size and the calls")
+        << QSize(25, 25) << QSize(10, 10);
+    QTest::newRow("shrunk to 3 columns") << QSize(25, 25) << QSize(4, 25);
+    QTest::newRow("shrunk to 3 rows") << QSize(25, 25) << QSize(25, 4);
+}
+
+// Every index and every row and column a client can send, from one before the first to two past
+// the last that the table reported, meets an answer through the bridge's own calls: the place
+// of a child index agrees with the bridge's row * columns + column, and a place outside the table
+// is no cell (no extent, no index, not selected) rather than a crash. Between reading the size
+// and asking, the board may have shrunk (Parameters), and the client's places are then stale.
+void TestGridAccessibility::everyBridgeCallAnswers()
+{
+    QFETCH(QSize, board);
+    QFETCH(QSize, shrunk);
+    TableFixture f;
+    QVERIFY(f.ready);
+    f.grid->setColCount(board.width());
+    f.grid->setRowCount(board.height());
+    f.grid->setCurrentCell(board.width() - 1, board.height() - 1);
+    QAccessibleInterface *table = f.table();
+    // What the client read.
+    const int readCols = table->tableInterface()->columnCount();
+    const int readRows = table->tableInterface()->rowCount();
+    const int readChildren = table->childCount();
+    // The cells the client has met keep their interfaces until the shrink frees them.
+    for (int index = 0; index < readChildren; index += 7)
+        table->child(index);
+    f.grid->setColCount(shrunk.width());
+    f.grid->setRowCount(shrunk.height());
+    const int cols = shrunk.width() - 1;
+    const int rows = shrunk.height() - 1;
+    const int curRow = f.grid->currentRow() - 1;
+    const int curCol = f.grid->currentCol() - 1;
+
+    for (int index = -1; index <= readChildren + 1; ++index) {
+        const QByteArray at = "index " + QByteArray::number(index);
+        const bool isCell = index >= 0 && index < rows * cols;
+        const Bridge::Extents e = Bridge::rowColumnExtentsAtIndex(table, index);
+        if (isCell) {
+            QVERIFY2(e.success, at);
+            QCOMPARE(e.row, index / cols);
+            QCOMPARE(e.col, index % cols);
+            QCOMPARE(e.rowExtent, 1);
+            QCOMPARE(e.colExtent, 1);
+            QCOMPARE(e.selected, e.row == curRow && e.col == curCol);
+            // The child of that index is that cell.
+            QCOMPARE(Bridge::placeAtIndex(table, index, true), std::optional(index / cols));
+            QCOMPARE(Bridge::placeAtIndex(table, index, false), std::optional(index % cols));
+            QCOMPARE(table->indexOfChild(table->child(index)), index);
+        } else {
+            QVERIFY2(e.rowExtent <= 0 && e.colExtent <= 0 && !e.selected, at);
+            QVERIFY2(e.row < 0 && e.col < 0, at);
+        }
+        // Every child, the headers too, knows its own index (GetIndexInParent).
+        if (index >= table->childCount() || index < 0)
+            QVERIFY2(!table->child(index), at);
+        else
+            QCOMPARE(table->indexOfChild(table->child(index)), index);
+    }
+
+    for (int row = -1; row <= readRows + 1; ++row) {
+        for (int col = -1; col <= readCols + 1; ++col) {
+            const QByteArray at =
+                "row " + QByteArray::number(row) + ", column " + QByteArray::number(col);
+            const bool isCell = row >= 0 && col >= 0 && row < rows && col < cols;
+            QCOMPARE(Bridge::rowExtentAt(table, row, col), isCell ? 1 : 0);
+            QCOMPARE(Bridge::columnExtentAt(table, row, col), isCell ? 1 : 0);
+            QCOMPARE(Bridge::isSelected(table, row, col), row == curRow && col == curCol);
+            const std::optional<int> index = Bridge::indexAt(table, row, col);
+            QVERIFY2(index, at);
+            QCOMPARE(*index, isCell ? row * cols + col : -1);
+            QAccessibleInterface *cell = Bridge::accessibleAt(table, row, col);
+            QCOMPARE(cell != nullptr, isCell);
+            if (cell) {
+                QCOMPARE(cell->tableCellInterface()->rowIndex(), row);
+                QCOMPARE(cell->tableCellInterface()->columnIndex(), col);
+            }
+        }
+    }
+    for (int row = -1; row <= readRows + 1; ++row)
+        QCOMPARE(Bridge::rowHeader(table, row),
+                 row >= 0 && row < rows && cols > 0 ? QString::number(row + 1) : QString());
+    for (int col = -1; col <= readCols + 1; ++col)
+        QCOMPARE(Bridge::columnHeader(table, col),
+                 col >= 0 && col < cols && rows > 0 ? QString::number(col + 1) : QString());
+}
+
 // The closed editor lets its text go, hidden: a reader that still followed it would say the cell
 // had gone blank.
 void TestGridAccessibility::closingTheEditorSaysNothingOfItsText()
 {
     if (!AccessibilityEvents::available())
-        QSKIP("built without Qt's private headers: no accessibility events to watch");
+        LIFE_MISSING_DEPENDENCY("built without Qt's private headers (package "
+                                "qt6-base-private-dev): no accessibility events to watch");
     TableFixture f;
     QVERIFY(f.ready);
     f.grid->setCurrentCell(3, 3);

@@ -8,6 +8,7 @@
 // whose generic Unix theme reports the X11 keyboard scheme and whose clipboard has the X
 // selection; otherwise it runs where it is put (offscreen: the Windows scheme).
 
+#include "dependency.h"
 #include "toolkit/lineeditor.h"
 
 #include <QApplication>
@@ -872,7 +873,8 @@ void TestLineEditorVsQt::initTestCase()
                 testHandler(type, context, message);
         });
     if (x11Run() && !m_xServer)
-        QSKIP("no X server could be started (package xvfb): the X11 scheme is not tested");
+        LIFE_MISSING_DEPENDENCY(
+            "no X server could be started (package xvfb): the X11 scheme is not tested");
 #ifdef LIFE_KEYBOARD_SCHEME
     const QPlatformTheme *theme = QGuiApplicationPrivate::platformTheme();
     QVERIFY(theme);

@@ -402,6 +402,7 @@ void TestPattern::textLimit_data()
     };
     const Filler fillers[] = {{"1-byte", QStringLiteral("a"), 1},
                               {"2-byte", QString(QChar(0x416)), 2},
+                              {"3-byte", QString(QChar(0x4E2D)), 3},
                               {"4-byte", QString::fromUcs4(U"\U0001F600"), 4}};
     for (const Filler &f : fillers) {
         // "!" + fillers + "\nO" + dots to make up the bytes the fillers cannot.

@@ -2,6 +2,7 @@
 // where the keys work and where they are left to the cell editor, what a paste writes, leaves
 // alone and refuses, and how it is repainted and announced.
 
+#include "dependency.h"
 #include "game.h"
 #include "support.h"
 #include "toolkit/stringgrid.h"
@@ -315,7 +316,8 @@ void TestPatternKeys::pasteRepaintsAndAnnouncesOnce()
         }
     QVERIFY(cells.contains(paints.region.boundingRect()));
     if (!AccessibilityEvents::available())
-        QSKIP("no accessibility events here (Qt's private headers missing)");
+        LIFE_MISSING_DEPENDENCY("built without Qt's private headers (package "
+                                "qt6-base-private-dev): no accessibility events to watch");
     const QList<AccessibilityEvents::Event> changes =
         events.of(QAccessible::TableModelChanged, &g.grid);
     QCOMPARE(changes.size(), 1);

@@ -141,6 +141,11 @@ void TestStringGrid::headerDrag_data()
     QTest::newRow("row 3 dragged to row 7") << true << 3 << 7;
     QTest::newRow("row released where it started") << true << 4 << 4;
     QTest::newRow("column 5 dragged to column 2") << false << 5 << 2;
+    // The board below has 10 rows and 10 columns, all in view.
+    QTest::newRow("the first row dragged to the last") << true << 1 << 10;
+    QTest::newRow("the last row dragged to the first") << true << 10 << 1;
+    QTest::newRow("the first column dragged to the last") << false << 1 << 10;
+    QTest::newRow("the last column dragged to the first") << false << 10 << 1;
 }
 
 void TestStringGrid::headerDrag()
@@ -150,6 +155,11 @@ void TestStringGrid::headerDrag()
     QFETCH(int, to);
     GridFixture f;
     QVERIFY(f.ready);
+    // Lines 1 to 10 are the board's in the direction of the drag.
+    if (rows)
+        f.grid->setRowCount(11);
+    else
+        f.grid->setColCount(11);
     for (int i = 1; i <= 10; ++i) {
         f.grid->setCell(rows ? 2 : i, rows ? i : 2, QString::number(i));
         f.grid->setCell(rows ? 40 : i, rows ? i : 40, QStringLiteral("far%1").arg(i));

@@ -1,6 +1,7 @@
 // Qt's own texts (the context menus of the number fields and the About memo, the scroll bars'
 // menu) follow the desktop's language, while the windows stay Russian and left to right.
 
+#include "dependency.h"
 #include "program.h"
 
 #include <QApplication>
@@ -94,7 +95,8 @@ void TestTranslation::followsTheLocale()
     QFETCH(bool, translated);
     const std::unique_ptr<QTranslator> translator(installQtTranslation(QLocale(locale)));
     if (translated && !translator)
-        QSKIP("Qt's translations are not installed (package qt6-translations-l10n)");
+        LIFE_MISSING_DEPENDENCY(
+            "Qt's translations are not installed (package qt6-translations-l10n)");
     QCOMPARE(bool(translator), translated);
     const Texts shown = qtTexts();
     QCOMPARE(shown.lineEdit, texts.lineEdit);

@@ -3,6 +3,7 @@
 // photographed through libxcb, by the properties a window manager reads; every check is made on
 // the pixels of the screen, on those properties or on the process's end.
 
+#include "dependency.h"
 #include "xtextproperty.h"
 
 #include <QCoreApplication>
@@ -174,9 +175,11 @@ void TestXvfb::initTestCase()
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
     m_xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
     if (xvfb.isEmpty())
-        QSKIP("Xvfb is not installed (package xvfb): no X server to run the program on");
+        LIFE_MISSING_DEPENDENCY(
+            "Xvfb is not installed (package xvfb): no X server to run the program on");
     if (m_xdotool.isEmpty())
-        QSKIP("xdotool is not installed (package xdotool): nothing to drive the program with");
+        LIFE_MISSING_DEPENDENCY(
+            "xdotool is not installed (package xdotool): nothing to drive the program with");
     QVERIFY2(QFileInfo(QStringLiteral(LIFE_BINARY)).isExecutable(), LIFE_BINARY);
     QVERIFY(m_runtimeDir.isValid());
     QFile::setPermissions(m_runtimeDir.path(),
@@ -670,7 +673,8 @@ void TestXvfb::exitAsksFirst()
     if (windowManager) {
         const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
         if (openbox.isEmpty())
-            QSKIP("openbox is not installed (package openbox): no window manager to run under");
+            LIFE_MISSING_DEPENDENCY(
+                "openbox is not installed (package openbox): no window manager to run under");
         startWindowManager(openbox);
         if (QTest::currentTestFailed())
             return;
@@ -767,6 +771,19 @@ void TestXvfb::menuBarFromTheKeyboard()
     if (!startLifeAndLocate(layout))
         return;
     QTRY_COMPARE_WITH_TIMEOUT(focusedWindow(), m_lifeWindow, Timeout);
+    // The window as the grid draws it with the focus: its current cell, the first, framed in
+    // dots rather than filled. The first picture with the counter box may come before the grid
+    // has the focus, and Escape gives the focus back to the grid.
+    const auto focusedLook = [&] {
+        const QImage shot = screenshot();
+        const QRect cell = layout.cell(1, 1);
+        int dots = 0;
+        for (int x = cell.left(); x <= cell.right(); ++x)
+            dots += qGray(shot.pixel(x, cell.top())) < 64;
+        return dots >= CellSize / 3 && qGray(shot.pixel(cell.center())) > 192;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(focusedLook(), "the grid's current cell is not drawn focused",
+                              Timeout);
     const QImage before = m_lastShot.copy(layout.window);
     const std::vector<std::pair<int, int>> items = menuBarItems(m_lastShot, layout);
     QCOMPARE(items.size(), size_t(MenuBarItems));

@@ -1,35 +1,59 @@
 #include "toolkit/accessiblefactory.h"
 
+#include "toolkit/grid/gridaccessible.h"
+#include "toolkit/lineeditoraccessible.h"
+#include "toolkit/spineditaccessible.h"
 #include "toolkit/textqueryguard.h"
+#include "toolkit/valuelabel.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QHash>
 #include <QString>
 #include <QWidget>
 
+#include <iterator>
+
 namespace {
+// The class a part was made as. A widget's class reads as QWidget once its own destructor has
+// run, so a part that no longer reads as its class is being destroyed.
 constexpr char PartProperty[] = "lifeAccessiblePart";
 
-QHash<QString, AccessibleMaker> &makers()
+using Maker = QAccessibleInterface *(*)(QWidget *widget);
+struct Entry
 {
-    static QHash<QString, AccessibleMaker> registered;
-    return registered;
-}
+    const char *className;
+    Maker make;
+};
+const Entry Makers[] = {
+    {"StringGrid", makeGridAccessible},
+    {"SpinEdit", makeSpinEditInterface},
+    {"LineEditor", makeLineEditorInterface},
+    {"CounterLabel", makeValueLabelInterface},
+};
 
 QAccessibleInterface *toolkitInterface(const QString &className, QObject *object)
 {
-    if (!object->isWidgetType())
+    if (!object || !object->isWidgetType())
         return nullptr;
     auto *widget = static_cast<QWidget *>(object);
-    if (widget->property(PartProperty).toBool())
+    // Qt forgets a widget's interface when the widget tells of its destruction, which QWidget's
+    // destructor does before it destroys the children and sends the leave and focus events that
+    // ask for interfaces again: one made for a widget past its own destructor would outlive it.
+    // A maker is asked by the class it was made for, which a widget no longer reads as by then.
+    if (const QVariant part = widget->property(PartProperty); part.isValid()) {
+        if (part.toByteArray() != widget->metaObject()->className())
+            return nullptr;
         return new QAccessibleWidget(widget, QAccessible::Client);
-    const AccessibleMaker make = makers().value(className);
-    return make ? make(widget) : nullptr;
+    }
+    for (const Entry &entry : Makers) {
+        if (className == QLatin1StringView(entry.className))
+            return entry.make(widget);
+    }
+    return nullptr;
 }
 } // namespace
 
-void registerAccessible(const char *className, AccessibleMaker make)
+void installAccessibleFactory()
 {
     static const bool installed = [] {
         QAccessible::installFactory(toolkitInterface);
@@ -37,17 +61,16 @@ void registerAccessible(const char *className, AccessibleMaker make)
         return true;
     }();
     Q_UNUSED(installed);
-    makers().insert(QString::fromLatin1(className), make);
 }
 
 void makeAccessiblePart(QWidget *widget)
 {
-    widget->setProperty(PartProperty, true);
+    widget->setProperty(PartProperty, QByteArray(widget->metaObject()->className()));
 }
 
 QWidget *accessibleSpeaker(QWidget *widget)
 {
-    if (widget->property(PartProperty).toBool() && widget->parentWidget())
+    if (widget->property(PartProperty).isValid() && widget->parentWidget())
         return widget->parentWidget();
     return widget;
 }

@@ -17,8 +17,9 @@
 // since, is painted by QLabel as usual.
 class CounterLabel : public QLabel
 {
-public:
-    explicit CounterLabel(QWidget *parent = nullptr);
+    Q_OBJECT // the accessibility factory knows the counter by its class name
+
+        public : explicit CounterLabel(QWidget *parent = nullptr);
     ~CounterLabel() override;
 
     // The text the label will probably show next.

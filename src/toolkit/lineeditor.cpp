@@ -49,7 +49,6 @@ LineEditor::LineEditor(QWidget *parent) : QWidget(parent)
     // only the Windows one has Alt+Backspace for undo.
     m_windowsScheme = QKeySequence::keyBindings(QKeySequence::Undo)
                           .contains(QKeySequence(Qt::AltModifier | Qt::Key_Backspace));
-    makeLineEditorAccessible(this);
 }
 
 LineEditor::~LineEditor() = default;
@@ -430,8 +429,6 @@ void LineEditor::timerEvent(QTimerEvent *event)
         updateCursor();
     } else if (event->timerId() == m_tripleClick.timerId()) {
         m_tripleClick.stop();
-    } else if (event->timerId() == m_dndTimer.timerId()) {
-        startDrag();
     } else {
         QWidget::timerEvent(event);
     }

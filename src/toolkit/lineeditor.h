@@ -40,7 +40,8 @@ class QStyleOptionFrame;
 // Its sources, by what changes them: lineeditortext.cpp (text, caret, selection, direction),
 // lineeditoredit.cpp (editing, undo, clipboard), lineeditor.cpp (the look: layout, painting,
 // the caret's blinking), lineeditorkeys.cpp (keys and input methods), lineeditormouse.cpp
-// (mouse, drag and drop, the context menu, focus).
+// (mouse, drops, the context menu, focus). As a QLineEdit by default, it takes drops but gives
+// no drags.
 class LineEditor : public QWidget
 {
     Q_OBJECT
@@ -79,11 +80,6 @@ public:
 
     bool isUndoAvailable() const { return m_undoState > 0; }
     bool isRedoAvailable() const { return m_undoState < m_history.size(); }
-
-    // As a QLineEdit's: off by default; on, a selection can be dragged away. Drops are taken
-    // either way.
-    bool dragEnabled() const { return m_dragEnabled; }
-    void setDragEnabled(bool enabled) { m_dragEnabled = enabled; }
 
     // Qt's context menu of a line edit: undo, redo, cut, copy, paste, delete, select all, in the
     // texts of Qt's translations.
@@ -213,9 +209,7 @@ private:
     bool keysLeftToRight() const;
     int inputMethodOffset() const;
     bool mouseToInputMethod(QMouseEvent *event);
-    bool inSelection(int x) const;
     int displayPositionAt(int x) const;
-    void startDrag();
 
     // Layout of the shown window.
     QStyleOptionFrame frameOption() const;
@@ -274,11 +268,9 @@ private:
     bool m_textChanged = false;  // since the last finishChange()
 
     bool m_windowsScheme = true;
-    bool m_dragEnabled = false;
     QBasicTimer m_tripleClick;
     QPoint m_tripleClickPos;
     QPoint m_mousePressPos;
-    QBasicTimer m_dndTimer;
 
     bool m_frame = true;
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;

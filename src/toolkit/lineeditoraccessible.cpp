@@ -1,15 +1,6 @@
 #include "toolkit/lineeditoraccessible.h"
 
-#include "toolkit/accessiblefactory.h"
-
-namespace {
-QAccessibleInterface *makeInterface(QWidget *widget)
+QAccessibleInterface *makeLineEditorInterface(QWidget *editor)
 {
-    return new LineEditorAccessible(widget);
-}
-} // namespace
-
-void makeLineEditorAccessible(LineEditor *)
-{
-    registerAccessible("LineEditor", makeInterface);
+    return new LineEditorAccessible(editor);
 }

@@ -10,8 +10,9 @@
 
 // The editor is an editable text, as a line edit is to Qt: its text as its value, caret,
 // selection and character positions through a text interface, and editing through an editable
-// text interface, which changes the text as typing would. Called by every LineEditor.
-void makeLineEditorAccessible(LineEditor *editor);
+// text interface, which changes the text as typing would. The interface of a LineEditor, for
+// the accessibility factory.
+QAccessibleInterface *makeLineEditorInterface(QWidget *editor);
 
 // The interface of a LineEditor; a control whose text box is a LineEditor can speak through one
 // of its own (see SpinEditAccessible).

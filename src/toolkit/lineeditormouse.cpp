@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QDrag>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QKeyEvent>
@@ -43,14 +42,6 @@ bool LineEditor::mouseToInputMethod(QMouseEvent *event)
     return true;
 }
 
-bool LineEditor::inSelection(int x) const
-{
-    if (!hasSelectedText())
-        return false;
-    const int position = displayPositionAt(x);
-    return position >= selectionStart() && position < selectionEnd();
-}
-
 void LineEditor::mousePressEvent(QMouseEvent *event)
 {
     const QPoint at = event->position().toPoint();
@@ -66,24 +57,14 @@ void LineEditor::mousePressEvent(QMouseEvent *event)
         selectAll();
         return;
     }
-    const bool mark = event->modifiers() & Qt::ShiftModifier;
-    const int position = displayPositionAt(at.x());
-    if (!mark && m_dragEnabled && event->button() == Qt::LeftButton && inSelection(at.x())) {
-        if (!m_dndTimer.isActive())
-            m_dndTimer.start(QApplication::startDragTime(), this);
-    } else {
-        moveCursor(position, mark);
-    }
+    moveCursor(displayPositionAt(at.x()), event->modifiers() & Qt::ShiftModifier);
 }
 
 void LineEditor::mouseMoveEvent(QMouseEvent *event)
 {
     if (event->buttons() & Qt::LeftButton) {
         const QPoint at = event->position().toPoint();
-        if (m_dndTimer.isActive()) {
-            if ((m_mousePressPos - at).manhattanLength() > QApplication::startDragDistance())
-                startDrag();
-        } else if (!m_preedit.isEmpty()) {
+        if (!m_preedit.isEmpty()) {
             const int start = displayPositionAt(m_mousePressPos.x());
             const int current = displayPositionAt(at.x());
             if (start != current)
@@ -99,11 +80,6 @@ void LineEditor::mouseReleaseEvent(QMouseEvent *event)
 {
     if (mouseToInputMethod(event))
         return;
-    if (event->button() == Qt::LeftButton && m_dndTimer.isActive()) {
-        m_dndTimer.stop();
-        deselect();
-        return;
-    }
     if (QGuiApplication::clipboard()->supportsSelection()) {
         if (event->button() == Qt::LeftButton) {
             copyToSelection();
@@ -139,22 +115,6 @@ void LineEditor::mouseDoubleClickEvent(QMouseEvent *event)
         selectWordAt(std::clamp(position, 0, clampedSize(m_text)));
     m_tripleClick.start(QApplication::doubleClickInterval(), this);
     m_tripleClickPos = event->position().toPoint();
-}
-
-// A selection dragged away is copied, as from a line edit.
-void LineEditor::startDrag()
-{
-    m_dndTimer.stop();
-    auto *data = new QMimeData;
-    data->setText(selectedText());
-    auto *drag = new QDrag(this);
-    drag->setMimeData(data);
-    const Qt::DropAction action = drag->exec(Qt::CopyAction);
-    if (action == Qt::MoveAction && drag->target() != this) {
-        m_textChanged = false;
-        removeSelectedText();
-        finishChange(true);
-    }
 }
 
 void LineEditor::dragEnterEvent(QDragEnterEvent *event)
@@ -278,7 +238,6 @@ void LineEditor::focusOutEvent(QFocusEvent *event)
     // waits for the editor's return, as in a line edit.
     if (!m_preedit.isEmpty() && reason != Qt::PopupFocusReason)
         QGuiApplication::inputMethod()->commit();
-    m_dndTimer.stop();
     restartBlink();
     update();
     QWidget::focusOutEvent(event);

@@ -1,5 +1,7 @@
 #include "toolkit/spinedit.h"
 
+#include "toolkit/sound.h"
+
 #include "toolkit/lineeditor.h"
 #include "toolkit/spineditaccessible.h"
 
@@ -19,12 +21,6 @@
 #include <limits>
 
 namespace {
-SpinEdit::BeepFunction &beepFunction()
-{
-    static SpinEdit::BeepFunction function;
-    return function;
-}
-
 constexpr int ButtonWidth = 15;
 constexpr int RepeatDelayMs = 400;
 constexpr int RepeatIntervalMs = 100;
@@ -67,7 +63,7 @@ protected:
             return;
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            SpinEdit::beep();
+            Sound::beep();
             event->accept();
             return;
         default:
@@ -80,7 +76,7 @@ protected:
         const QString typed = event->text();
         if (!shortcut && !typed.isEmpty() &&
             !std::all_of(typed.begin(), typed.end(), SpinEdit::isAcceptedChar)) {
-            SpinEdit::beep();
+            Sound::beep();
             event->accept();
             return;
         }
@@ -91,7 +87,7 @@ protected:
     {
         const QString typed = event->commitString();
         if (!std::all_of(typed.begin(), typed.end(), SpinEdit::isAcceptedChar)) {
-            SpinEdit::beep();
+            Sound::beep();
             QInputMethodEvent withoutCommit(event->preeditString(), event->attributes());
             LineEditor::inputMethodEvent(&withoutCommit);
             event->accept();
@@ -327,21 +323,6 @@ bool SpinEdit::isAcceptedChar(QChar ch)
     if (ch.unicode() < 0x20 || ch.unicode() == 0x7f)
         return true;
     return QLocale().decimalPoint() == QString(ch);
-}
-
-SpinEdit::BeepFunction SpinEdit::setBeepFunction(BeepFunction beep)
-{
-    BeepFunction previous = std::move(beepFunction());
-    beepFunction() = std::move(beep);
-    return previous;
-}
-
-void SpinEdit::beep()
-{
-    if (const BeepFunction &function = beepFunction())
-        function();
-    else
-        QApplication::beep();
 }
 
 void SpinEdit::stepBy(int delta)

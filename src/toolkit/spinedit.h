@@ -5,7 +5,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 class QToolButton;
@@ -49,13 +48,6 @@ public:
     // Whether typing ch is accepted: the ten digits, the signs, the locale's decimal separator
     // and control characters other than carriage return and line feed.
     static bool isAcceptedChar(QChar ch);
-
-    // The sound of a refused key. Replaceable so that refusals can be observed; returns the
-    // previous function. An empty function restores the system beep.
-    using BeepFunction = std::function<void()>;
-    static BeepFunction setBeepFunction(BeepFunction beep);
-    // The program's one sound for refused input: the system beep, or the replacement set above.
-    static void beep();
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

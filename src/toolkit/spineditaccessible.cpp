@@ -136,15 +136,15 @@ private:
     mutable LineEditorAccessible m_text;
 };
 
-QAccessibleInterface *makeInterface(QWidget *widget)
-{
-    return new SpinEditAccessible(widget);
-}
 } // namespace
+
+QAccessibleInterface *makeSpinEditInterface(QWidget *field)
+{
+    return new SpinEditAccessible(field);
+}
 
 void makeSpinEditAccessible(SpinEdit *field)
 {
-    registerAccessible("SpinEdit", makeInterface);
     makeAccessiblePart(field->lineEdit());
     field->upButton()->setAccessibleName(QStringLiteral("больше"));
     field->downButton()->setAccessibleName(QStringLiteral("меньше"));

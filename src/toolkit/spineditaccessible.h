@@ -1,5 +1,7 @@
 #pragma once
 
+class QAccessibleInterface;
+class QWidget;
 class SpinEdit;
 
 // The field is a spin box, as a QSpinBox is: it has the focus, its value (the number the field
@@ -9,3 +11,5 @@ class SpinEdit;
 // from the label whose buddy it is.
 // Called by every SpinEdit.
 void makeSpinEditAccessible(SpinEdit *field);
+// The interface of a SpinEdit, for the accessibility factory.
+QAccessibleInterface *makeSpinEditInterface(QWidget *field);

@@ -21,7 +21,6 @@ StringGrid::StringGrid(QWidget *parent)
       m_drag(std::make_unique<HeaderDrag>(*this)),
       m_announcer(std::make_unique<GridAnnouncer>(*this))
 {
-    makeStringGridAccessible(this);
     m_store.setChangeHandler([this](const QRect &cells) { cellsChanged(cells); });
     connect(m_editorHost.get(), &CellEditorHost::textEdited, this, [this](const QString &text) {
         // The cell holds exactly what has been typed so far.

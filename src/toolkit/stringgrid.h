@@ -80,15 +80,6 @@ public:
     int leftCol() const; // first scrollable column shown
     int topRow() const;  // first scrollable row shown
 
-    // The cell's index among the grid's accessible children: row by row over the whole extent,
-    // headers included. The children are counted in an int: a cell past INT_MAX - 1 (a grid of
-    // more cells than that) has no index, -1.
-    int cellIndex(int col, int row) const
-    {
-        const qint64 index = qint64(row) * m_colCount + col;
-        return index < INT_MAX ? int(index) : -1;
-    }
-
     bool isEditing() const { return m_editorHost->isEditing(); }
     LineEditor *editor() const
     {

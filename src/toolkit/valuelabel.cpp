@@ -98,18 +98,18 @@ public:
     }
 };
 
-// Other labels keep Qt's own interface.
-QAccessibleInterface *makeInterface(QWidget *widget)
-{
-    if (!widget->property(ValueLabelProperty).toBool())
-        return nullptr;
-    return new ValueLabelAccessible(widget);
-}
 } // namespace
+
+// Other labels keep Qt's own interface.
+QAccessibleInterface *makeValueLabelInterface(QWidget *label)
+{
+    if (!label->property(ValueLabelProperty).toBool())
+        return nullptr;
+    return new ValueLabelAccessible(label);
+}
 
 void makeValueLabel(QLabel *label, const QString &name)
 {
-    registerAccessible("QLabel", makeInterface);
     label->setProperty(ValueLabelProperty, true);
     label->setAccessibleName(name);
 }

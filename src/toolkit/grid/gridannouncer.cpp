@@ -1,5 +1,6 @@
 #include "toolkit/grid/gridannouncer.h"
 
+#include "toolkit/grid/gridaccessible.h"
 #include "toolkit/stringgrid.h"
 
 #include <QAccessible>
@@ -24,11 +25,11 @@ void GridAnnouncer::announceFocus()
     m_focusAnnounced = true;
 }
 
-// An event of a cell is told by its child index; a cell without one (StringGrid::cellIndex())
+// An event of a cell is told by its child index; a cell without one (GridAccessible::childIndex())
 // goes untold rather than as the grid itself, which an event without a child would be.
 void GridAnnouncer::announceCell(QAccessible::Event type, int col, int row)
 {
-    const int index = m_grid.cellIndex(col, row);
+    const int index = GridAccessible::childIndex(m_grid, col, row);
     if (index < 0)
         return;
     QAccessibleEvent event(&m_grid, type);
