@@ -684,7 +684,8 @@ void TestAccessibility::fieldTellsItsCaretAndSelection_data()
 void TestAccessibility::fieldTellsItsCaretAndSelection()
 {
     if (!AccessibilityEvents::available())
-        QSKIP("built without Qt's private headers: no accessibility events to watch");
+        LIFE_MISSING_DEPENDENCY("built without Qt's private headers (package "
+                                "qt6-base-private-dev): no accessibility events to watch");
     QFETCH(int, key);
     QFETCH(int, modifiers);
     QFETCH(int, event);

@@ -8,6 +8,7 @@
 // bgolly cannot read (rules it has no algorithm or rule table for) and the ones of more states are
 // counted, not compared. QtCore only.
 
+#include "dependency.h"
 #include "engine/pattern.h"
 
 #include <QDirIterator>
@@ -155,9 +156,10 @@ void TestGollyCollection::initTestCase()
 {
     m_patterns = qEnvironmentVariable("LIFE_GOLLY_PATTERNS", "/usr/share/golly/Patterns");
     if (!QFileInfo(m_patterns).isDir())
-        QSKIP(qPrintable(m_patterns + QStringLiteral(" not found (Debian package golly, in "
-                                                     "scripts/install-deps test): the reader is "
-                                                     "not checked against Golly's collection")));
+        LIFE_MISSING_DEPENDENCY(
+            (m_patterns + QStringLiteral(" not found (Debian package golly, in "
+                                         "scripts/install-deps test): the reader is "
+                                         "not checked against Golly's collection")));
     m_bgolly = QStandardPaths::findExecutable(QStringLiteral("bgolly"));
     QVERIFY2(!m_bgolly.isEmpty(), "Golly's patterns are installed, its bgolly is not");
 }

@@ -3,6 +3,7 @@
 // over what the backing store holds, so every fault in what it draws, or in what it takes to be
 // unchanged, shows as a difference.
 
+#include "dependency.h"
 #include "game.h"
 #include "support.h"
 #include "toolkit/graphics.h"
@@ -535,7 +536,8 @@ int main(int argc, char **argv)
         xvfb.emplace();
         if (!xvfb->start(QStringLiteral("2560x2048x24"))) {
             std::fputs("Xvfb is not installed or did not start (package xvfb)\n", stderr);
-            return 77;
+            // In CI, where scripts/install-deps test installs it, a failure rather than a skip.
+            return runningInCi() ? 1 : 77;
         }
         qputenv("DISPLAY", xvfb->display().toLocal8Bit());
         qputenv("QT_QPA_PLATFORM", "xcb");

@@ -2,6 +2,7 @@
 // selection, the context menus must offer the same entries; and a long text must keep the caret
 // in view wherever it goes.
 
+#include "dependency.h"
 #include "support.h"
 #include "toolkit/lineeditor.h"
 
@@ -663,7 +664,8 @@ void TestLineEditor::screenReaderHearsEditsAsFromALineEdit_data()
 void TestLineEditor::screenReaderHearsEditsAsFromALineEdit()
 {
     if (!AccessibilityEvents::available())
-        QSKIP("no platform accessibility to switch on");
+        LIFE_MISSING_DEPENDENCY("built without Qt's private headers (package "
+                                "qt6-base-private-dev): no platform accessibility to switch on");
     QFETCH(int, start);
     QFETCH(int, length);
     QFETCH(QList<Key>, keys);

@@ -3,6 +3,7 @@
 // second, and the program goes on answering. The program runs on its own Xvfb (Qt's AT-SPI bridge
 // needs a real platform), with its own session bus and AT-SPI bus.
 #include "../bench/xvfb.h"
+#include "dependency.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -87,12 +88,13 @@ void TestTextQueries::initTestCase()
 {
     const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
     if (daemon.isEmpty() || !QFile::exists(Launcher))
-        QSKIP("dbus-daemon or at-spi-bus-launcher is missing (packages dbus, at-spi2-core)");
+        LIFE_MISSING_DEPENDENCY(
+            "dbus-daemon or at-spi-bus-launcher is missing (packages dbus, at-spi2-core)");
     const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
     if (xdotool.isEmpty())
-        QSKIP("xdotool is not installed: the cell editor cannot be opened");
+        LIFE_MISSING_DEPENDENCY("xdotool is not installed: the cell editor cannot be opened");
     if (!m_xvfb.start(QStringLiteral("1280x1024x24")))
-        QSKIP("Xvfb is not installed or does not start");
+        LIFE_MISSING_DEPENDENCY("Xvfb is not installed or does not start");
     QVERIFY(m_runtime.isValid());
 
     m_session.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"),

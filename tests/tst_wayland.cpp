@@ -11,6 +11,7 @@
 // window to have it back before its next key (see keyboardAtMainWindow()), as it does when the
 // window first shows and after a dialog.
 
+#include "dependency.h"
 #include "game.h"
 #include "param.h"
 #include "support.h"
@@ -197,7 +198,7 @@ void TestWayland::initTestCase()
 {
     const QString missing = qEnvironmentVariable("LIFE_WAYLAND_MISSING");
     if (!missing.isEmpty())
-        QSKIP(qPrintable(missing + QStringLiteral(": no Wayland compositor to run on")));
+        LIFE_MISSING_DEPENDENCY(missing + QStringLiteral(": no Wayland compositor to run on"));
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("wayland"));
     // Weston shows the pointer where it last was; away from where the windows go, it hovers
     // nothing, and inside weston's X window it gives that window X's keyboard focus.
