@@ -7,6 +7,8 @@
 #include <QMessageLogContext>
 #include <QString>
 
+#include <memory>
+#include <optional>
 #include <vector>
 
 class QLocale;
@@ -55,6 +57,12 @@ private:
 // The program's three windows, made in order and published as Form1, Form2 and Form3 for the
 // length of their life. The dialogs belong to the main window: they share its task-bar entry
 // and stay above it.
+//
+// The first frame shows neither dialog, so they are made once it has been drawn: in the first
+// pass of the event loop after the main window's first paint, or before the first input event
+// reaches any window if that comes sooner. No command can open a dialog without an input event,
+// so each dialog exists, whole, before anything a user does can reach it; until then Form2 and
+// Form3 are null.
 class ProgramWindows
 {
 public:
@@ -67,7 +75,16 @@ public:
     // without a window manager nothing else would activate it.
     void show();
 
+    // Makes the dialogs now, where they are not made yet.
+    void makeDialogs();
+
     TForm1 form1;
-    TForm2 form2{&form1};
-    TForm3 form3{&form1};
+
+private:
+    class DialogTrigger;
+
+    // Destroyed before the main window that is their parent.
+    std::optional<TForm2> m_form2;
+    std::optional<TForm3> m_form3;
+    std::unique_ptr<DialogTrigger> m_trigger;
 };
