@@ -262,6 +262,8 @@ private:
              QStringLiteral("--callgrind-out-file=%1/callgrind.%2.%p")
                  .arg(dir, kind + QLatin1Char('.') + env.value(QStringLiteral("QT_QPA_PLATFORM"))),
              QCoreApplication::applicationFilePath(), QStringLiteral("--child"), kind});
+        // Valgrind runs in the process QProcess started, so its pid is the one in the log.
+        const qint64 pid = child.waitForStarted() ? child.processId() : 0;
         if (!child.waitForFinished(CountTimeout)) {
             std::fprintf(stderr, "startup_bench: a child under callgrind did not finish\n");
             child.kill();
@@ -269,13 +271,25 @@ private:
             return std::nullopt;
         }
         const QByteArray log = child.readAllStandardError();
-        const qsizetype at = log.indexOf("Collected : ");
+        const std::optional<double> total = collected(log, pid);
         if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0 ||
-            !parse(child.readAllStandardOutput()) || at < 0) {
+            !parse(child.readAllStandardOutput()) || !total) {
             std::fprintf(stderr, "%s", log.constData());
             return std::nullopt;
         }
-        return log.mid(at + 12, log.indexOf('\n', at) - at - 12).trimmed().toDouble();
+        return total;
+    }
+
+    // The "Collected" total of process `pid` in a callgrind log. A process that forks prints
+    // two: without a session bus Qt's D-Bus thread forks to start dbus-launch, and the forked
+    // child, counted up to its exec, prints its summary first; its figure is no part of ours.
+    static std::optional<double> collected(const QByteArray &log, qint64 pid)
+    {
+        const QByteArray prefix = "==" + QByteArray::number(pid) + "== Collected : ";
+        for (const QByteArray &line : log.split('\n'))
+            if (line.startsWith(prefix))
+                return line.mid(prefix.size()).trimmed().toDouble();
+        return std::nullopt;
     }
 
     std::optional<Sample> runChild(const QString &kind, QProcessEnvironment env)
