@@ -58,7 +58,7 @@ int runChild(const char *kind)
         if (kind[0] == 's') {
             for (int i = 0; i < Iterations; ++i)
                 counted([&] { bits.step(); });
-            return bits.nextAlive(50, 50) ? 0 : 0;
+            return 0;
         }
         Window w(100, PaintCell, PaintFontHeight, QSize(PaintViewport, PaintViewport));
         ChangedCellsPaint ref(bits, 99, PaintCell,
