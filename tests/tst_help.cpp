@@ -125,7 +125,7 @@ void TestHelp::window()
     QVERIFY(form.minimumSize() != form.maximumSize()); // sizeable
     QVERIFY(form.autoFillBackground());
     QCOMPARE(form.palette().color(QPalette::Window), QColor(Colors::clTeal));
-    QCOMPARE(form.font().family(), QStringLiteral("Liberation Sans"));
+    QCOMPARE(form.font().family(), QStringLiteral("MS Sans Serif"));
     QCOMPARE(form.font().pixelSize(), 11);
     QVERIFY(!form.windowIcon().isNull());
     QCOMPARE(form.windowIcon().availableSizes(), QApplication::windowIcon().availableSizes());
@@ -143,9 +143,9 @@ void TestHelp::controls_data()
     QTest::addColumn<QString>("family");
     QTest::addColumn<int>("pixelSize");
     QTest::addColumn<QString>("text");
-    QTest::newRow("Memo1") << "Memo1" << QRect(5, 5, 441, 199) << "Liberation Serif" << 16
+    QTest::newRow("Memo1") << "Memo1" << QRect(5, 5, 441, 199) << "Times New Roman" << 16
                            << QString();
-    QTest::newRow("Button1") << "Button1" << QRect(176, 210, 97, 25) << "Liberation Sans" << 11
+    QTest::newRow("Button1") << "Button1" << QRect(176, 210, 97, 25) << "MS Sans Serif" << 11
                              << QStringLiteral("Закрыть");
 }
 

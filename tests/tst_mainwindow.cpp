@@ -167,7 +167,7 @@ void TestMainWindow::window()
     QCOMPARE(f.centralWidget()->geometry(), QRect(0, bar.height(), 510, 428));
     QCOMPARE(f.size(), QSize(510, 428 + bar.height()));
     QCOMPARE(f.palette().color(QPalette::Window), QColor(Colors::clTeal));
-    QCOMPARE(f.font().family(), QStringLiteral("Liberation Sans"));
+    QCOMPARE(f.font().family(), QStringLiteral("MS Sans Serif"));
     QCOMPARE(f.font().pixelSize(), 11);
     QVERIFY(f.toolTip().isEmpty());
 }
@@ -212,8 +212,8 @@ void TestMainWindow::components_data()
     QTest::addColumn<int>("pixelSize");
     QTest::addColumn<bool>("bold");
 
-    const QString sans = QStringLiteral("Liberation Sans");
-    const QString serif = QStringLiteral("Liberation Serif");
+    const QString sans = QStringLiteral("MS Sans Serif");
+    const QString serif = QStringLiteral("Times New Roman");
     QTest::newRow("tool strip") << "Panel1" << QRect(0, 0, 510, 37) << QString() << QString()
                                 << false << sans << 11 << false;
     QTest::newRow("board grid") << "StringGrid1" << QRect(0, 37, 510, 391) << QString() << QString()

@@ -117,7 +117,7 @@ void TestParam::layout()
     QCOMPARE(widget->parentWidget(), &dialog);
     QCOMPARE(widget->geometry(), geometry);
     QCOMPARE(widget->property("text").toString(), text);
-    QCOMPARE(widget->font().family(), "Liberation Serif");
+    QCOMPARE(widget->font().family(), "Times New Roman");
     QCOMPARE(widget->font().pixelSize(), fontHeight);
     QCOMPARE(widget->toolTip(), hint);
 }

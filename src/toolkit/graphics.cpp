@@ -56,25 +56,15 @@ int heightFromSize(int size, int pixelsPerInch)
 QFont makeFont(const QString &family, int height, bool bold)
 {
     // The layouts name Windows families; these are their metric-compatible stand-ins here.
-    static const QString standIns[][2] = {
-        {QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif")},
-        {QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans")},
-    };
     static const bool substituted = [] {
-        for (const auto &[windows, standIn] : standIns)
-            QFont::insertSubstitution(windows, standIn);
+        QFont::insertSubstitution(QStringLiteral("Times New Roman"),
+                                  QStringLiteral("Liberation Serif"));
+        QFont::insertSubstitution(QStringLiteral("MS Sans Serif"),
+                                  QStringLiteral("Liberation Sans"));
         return true;
     }();
     Q_UNUSED(substituted);
-    // The font asks for the stand-in itself. Asked for by a name no installed font has, Qt's
-    // matching runs fontconfig's fallback search for that name (2.6 M instructions for each
-    // family and script, an eighth of the first frame's cost) before it takes the substitute,
-    // the same font.
-    QString asked = family;
-    for (const auto &[windows, standIn] : standIns)
-        if (family.compare(windows, Qt::CaseInsensitive) == 0)
-            asked = standIn;
-    QFont font(asked);
+    QFont font(family);
     font.setPixelSize(std::abs(height) > 0 ? std::abs(height) : 1);
     font.setBold(bold);
     return font;

@@ -37,9 +37,7 @@ int sizeFromHeight(int height, int pixelsPerInch = DesignPixelsPerInch);
 // Negative height in pixels of a font of the given size in points.
 int heightFromSize(int size, int pixelsPerInch = DesignPixelsPerInch);
 
-// A QFont of the family, rendered by its pixel height (|height|). The Windows families of the
-// layouts ("Times New Roman", "MS Sans Serif") are asked for by their stand-ins here, so the
-// font's family() names the stand-in ("Liberation Serif", "Liberation Sans").
+// A QFont of the family, rendered by its pixel height (|height|).
 QFont makeFont(const QString &family, int height, bool bold = false);
 
 // The same for captions of the program's own, which the family covers: such a font looks up no
