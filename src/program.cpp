@@ -201,8 +201,13 @@ private:
     bool m_painted = false;
 };
 
+namespace {
+ProgramWindows *currentWindows = nullptr;
+} // namespace
+
 ProgramWindows::ProgramWindows()
 {
+    currentWindows = this;
     Form1 = &form1;
     m_trigger = std::make_unique<DialogTrigger>(*this);
 }
@@ -213,6 +218,12 @@ ProgramWindows::~ProgramWindows()
     Form3 = nullptr;
     Form2 = nullptr;
     Form1 = nullptr;
+    currentWindows = nullptr;
+}
+
+ProgramWindows *ProgramWindows::current()
+{
+    return currentWindows;
 }
 
 void ProgramWindows::makeDialogs()
@@ -222,6 +233,12 @@ void ProgramWindows::makeDialogs()
     m_trigger->stop();
     Form2 = &m_form2.emplace(&form1);
     Form3 = &m_form3.emplace(&form1);
+}
+
+void ensureDialogs()
+{
+    if (ProgramWindows *const windows = ProgramWindows::current())
+        windows->makeDialogs();
 }
 
 void ProgramWindows::show()

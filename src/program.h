@@ -60,9 +60,9 @@ private:
 //
 // The first frame shows neither dialog, so they are made once it has been drawn: in the first
 // pass of the event loop after the main window's first paint, or before the first input event
-// reaches any window if that comes sooner. No command can open a dialog without an input event,
-// so each dialog exists, whole, before anything a user does can reach it; until then Form2 and
-// Form3 are null.
+// reaches any window if that comes sooner; or by the first command that uses one, for a command
+// can come without an input event (a screen reader's action on a menu item). Each dialog thus
+// exists, whole, before anything a user does can reach it; until then Form2 and Form3 are null.
 class ProgramWindows
 {
 public:
@@ -78,6 +78,9 @@ public:
     // Makes the dialogs now, where they are not made yet.
     void makeDialogs();
 
+    // The program's windows while they exist, else null.
+    static ProgramWindows *current();
+
     TForm1 form1;
 
 private:
@@ -88,3 +91,8 @@ private:
     std::optional<TForm3> m_form3;
     std::unique_ptr<DialogTrigger> m_trigger;
 };
+
+// Makes the program's dialogs where its windows exist and the dialogs are not made yet; the
+// commands that use Form2 or Form3 call it first. Does nothing without ProgramWindows (a window
+// made on its own).
+void ensureDialogs();

@@ -1,6 +1,6 @@
 // The making of the program's windows: the main window at once, the two dialogs after its first
-// frame, or before the first input event when that comes sooner, each whole when it appears and
-// in the order Form1, Form2, Form3.
+// frame, or before the first input event or the first command that uses one when that comes
+// sooner, each whole when it appears and in the order Form1, Form2, Form3.
 
 #include "game.h"
 #include "help.h"
@@ -9,10 +9,12 @@
 #include "toolkit/spinedit.h"
 #include "toolkit/stringgrid.h"
 
+#include <QAction>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <functional>
@@ -69,6 +71,8 @@ private slots:
     void dialogsFollowTheFirstFrame();
     void inputFindsTheDialogsWhole_data();
     void inputFindsTheDialogsWhole();
+    void commandsFindTheDialogsWhole_data();
+    void commandsFindTheDialogsWhole();
 };
 
 void TestProgram::dialogsFollowTheFirstFrame()
@@ -123,6 +127,45 @@ void TestProgram::inputFindsTheDialogsWhole()
     send(windows.form1);
     QVERIFY(arrival.seen || barArrival.seen);
     QVERIFY(arrival.seen ? arrival.whole : barArrival.whole);
+}
+
+void TestProgram::commandsFindTheDialogsWhole_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("dialog");
+    QTest::newRow("parameters (N1)") << "N1"
+                                     << "Form2";
+    QTest::newRow("about (N9)") << "N9"
+                                << "Form3";
+}
+
+// A command can come with no input event before it (a screen reader's action on a menu item)
+// while the main window is shown but not yet drawn: it opens its dialog, whole.
+void TestProgram::commandsFindTheDialogsWhole()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, dialog);
+    ProgramWindows windows;
+    windows.show();
+    auto *const item = windows.form1.findChild<QAction *>(action);
+    QVERIFY(item);
+    QString opened;
+    bool whole = false;
+    QTimer closer;
+    closer.setSingleShot(true);
+    connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget *const modal = QApplication::activeModalWidget()) {
+            opened = modal->objectName();
+            whole = dialogsWhole(windows.form1);
+            modal->close();
+        }
+    });
+    closer.start(0);
+    QVERIFY(!Form2);
+    item->trigger();
+    QCOMPARE(opened, dialog);
+    QVERIFY(whole);
+    QCOMPARE(Form2->parentWidget(), &windows.form1);
 }
 
 QTEST_MAIN(TestProgram)
