@@ -148,8 +148,9 @@ void DisplayGuard::handler(QtMsgType type, const QMessageLogContext &context, co
 }
 
 namespace {
-// Calls `act` before the first input event reaches any object, seen by the application before
-// its receiver.
+// Calls `act` before the first input event that can issue a command reaches any object, seen by
+// the application before its receiver. The pointer passing over a window issues none: on X the
+// window usually maps under the pointer, and its enter event comes before the first paint.
 class InputWatch : public QObject
 {
 public:
@@ -157,19 +158,33 @@ public:
 
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->isInputEvent())
+        if (event->isInputEvent() && !passing(event->type()))
             m_act();
         return false;
     }
 
 private:
+    static bool passing(QEvent::Type type)
+    {
+        switch (type) {
+        case QEvent::Enter:
+        case QEvent::HoverEnter:
+        case QEvent::HoverMove:
+        case QEvent::HoverLeave:
+        case QEvent::MouseMove:
+            return true;
+        default:
+            return false;
+        }
+    }
+
     std::function<void()> m_act;
 };
 } // namespace
 
 // Watches for the moment to make the dialogs: one pass of the event loop after the main
-// window's first paint, so that the frame is flushed first; or the first input event, if that
-// comes sooner.
+// window's first paint, so that the frame is flushed first; or the first input event that can
+// issue a command, if that comes sooner.
 class ProgramWindows::DialogTrigger : public QObject
 {
 public:

@@ -59,10 +59,11 @@ private:
 // and stay above it.
 //
 // The first frame shows neither dialog, so they are made once it has been drawn: in the first
-// pass of the event loop after the main window's first paint, or before the first input event
-// reaches any window if that comes sooner; or by the first command that uses one, for a command
-// can come without an input event (a screen reader's action on a menu item). Each dialog thus
-// exists, whole, before anything a user does can reach it; until then Form2 and Form3 are null.
+// pass of the event loop after the main window's first paint; or before the first input event
+// that can issue a command (the pointer passing over issues none) reaches any window, if that
+// comes sooner; or by the first command that uses one, since a command can come with no input
+// event (a screen reader's action on a menu item). Each dialog thus exists, whole, before
+// anything a user does can reach it; until then Form2 and Form3 are null.
 class ProgramWindows
 {
 public:
