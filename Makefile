@@ -17,7 +17,7 @@ PROGRAM_ONLY := -DBUILD_TESTING=OFF -DLIFE_BUILD_BENCH=OFF
 # The tests without the benchmarks, whose packages (the bench group) the tests do not need.
 TESTS_ONLY := -DBUILD_TESTING=ON -DLIFE_BUILD_BENCH=OFF
 
-.PHONY: all build run test install bench asan-test soak fuzz lint package check-package icons screenshots orca-check clean
+.PHONY: all build run test install bench bench-check asan-test soak fuzz lint package check-package icons screenshots orca-check clean
 
 all: build
 
@@ -56,7 +56,20 @@ bench:
 	./$(BUILD_DIR)/bench/life_bench
 	./$(BUILD_DIR)/bench/frame_bench
 	./$(BUILD_DIR)/bench/startup_bench
+	./$(BUILD_DIR)/bench/count_bench
 	./$(BUILD_DIR)/bench/editor_bench
+
+# The judged ratios that are counted rather than timed, failing above their targets: start-up
+# instructions against the floor that draws the same first frame (offscreen and on Xvfb, with the
+# check that both first frames are the same to the pixel), and the step and the paint after F5
+# against their floors (bench/count_bench.cpp). Callgrind counts do not depend on the machine's
+# load, so CI runs this; the wall clocks stay in `make bench`.
+bench-check:
+	$(DEPS) run bench
+	$(CONFIGURE) -DLIFE_BUILD_BENCH=ON
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target startup_bench count_bench
+	./$(BUILD_DIR)/bench/startup_bench --check
+	./$(BUILD_DIR)/bench/count_bench --check
 
 # Long run, not part of `make test`: the differential test with 100,000 random sequences, the line
 # editor against QLineEdit with 100,000 sequences under each keyboard scheme, the check against

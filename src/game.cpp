@@ -4,6 +4,7 @@
 #include "engine/pattern.h"
 #include "help.h"
 #include "param.h"
+#include "program.h"
 #include "toolkit/buttonkeys.h"
 #include "toolkit/confirm.h"
 #include "toolkit/graphics.h"
@@ -480,6 +481,7 @@ void TForm1::pastePattern()
 
 void TForm1::N1Click()
 {
+    ensureDialogs();
     if (!Form2)
         return;
     execModal(*Form2, this);
@@ -494,6 +496,7 @@ void TForm1::N1Click()
 
 void TForm1::N9Click()
 {
+    ensureDialogs();
     if (!Form3)
         return;
     execModal(*Form3, this);

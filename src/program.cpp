@@ -5,11 +5,13 @@
 
 #include <QApplication>
 #include <QLibraryInfo>
+#include <QTimer>
 #include <QTranslator>
 
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <langinfo.h>
 #include <mutex>
 
@@ -145,18 +147,113 @@ void DisplayGuard::handler(QtMsgType type, const QMessageLogContext &context, co
     replacedHandler(type, context, text);
 }
 
+namespace {
+// Calls `act` before the first input event that can issue a command reaches any object, seen by
+// the application before its receiver. The pointer passing over a window issues none: on X the
+// window usually maps under the pointer, and its enter event comes before the first paint.
+class InputWatch : public QObject
+{
+public:
+    explicit InputWatch(std::function<void()> act) : m_act(std::move(act)) {}
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->isInputEvent() && !passing(event->type()))
+            m_act();
+        return false;
+    }
+
+private:
+    static bool passing(QEvent::Type type)
+    {
+        switch (type) {
+        case QEvent::Enter:
+        case QEvent::HoverEnter:
+        case QEvent::HoverMove:
+        case QEvent::HoverLeave:
+        case QEvent::MouseMove:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    std::function<void()> m_act;
+};
+} // namespace
+
+// Watches for the moment to make the dialogs: one pass of the event loop after the main
+// window's first paint, so that the frame is flushed first; or the first input event that can
+// issue a command, if that comes sooner.
+class ProgramWindows::DialogTrigger : public QObject
+{
+public:
+    explicit DialogTrigger(ProgramWindows &windows)
+        : m_windows(windows), m_input([&windows] { windows.makeDialogs(); })
+    {
+        windows.form1.installEventFilter(this);
+        qApp->installEventFilter(&m_input);
+    }
+
+    void stop()
+    {
+        qApp->removeEventFilter(&m_input);
+        m_windows.form1.removeEventFilter(this);
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !m_painted) {
+            m_painted = true;
+            QTimer::singleShot(0, this, [this] { m_windows.makeDialogs(); });
+        }
+        return false;
+    }
+
+private:
+    ProgramWindows &m_windows;
+    InputWatch m_input;
+    bool m_painted = false;
+};
+
+namespace {
+ProgramWindows *currentWindows = nullptr;
+} // namespace
+
 ProgramWindows::ProgramWindows()
 {
+    currentWindows = this;
     Form1 = &form1;
-    Form2 = &form2;
-    Form3 = &form3;
+    m_trigger = std::make_unique<DialogTrigger>(*this);
 }
 
 ProgramWindows::~ProgramWindows()
 {
+    m_trigger.reset();
     Form3 = nullptr;
     Form2 = nullptr;
     Form1 = nullptr;
+    currentWindows = nullptr;
+}
+
+ProgramWindows *ProgramWindows::current()
+{
+    return currentWindows;
+}
+
+void ProgramWindows::makeDialogs()
+{
+    if (m_form2)
+        return;
+    m_trigger->stop();
+    Form2 = &m_form2.emplace(&form1);
+    Form3 = &m_form3.emplace(&form1);
+}
+
+void ensureDialogs()
+{
+    if (ProgramWindows *const windows = ProgramWindows::current())
+        windows->makeDialogs();
 }
 
 void ProgramWindows::show()

@@ -7,6 +7,8 @@
 #include <QMessageLogContext>
 #include <QString>
 
+#include <memory>
+#include <optional>
 #include <vector>
 
 class QLocale;
@@ -55,6 +57,13 @@ private:
 // The program's three windows, made in order and published as Form1, Form2 and Form3 for the
 // length of their life. The dialogs belong to the main window: they share its task-bar entry
 // and stay above it.
+//
+// The first frame shows neither dialog, so they are made once it has been drawn: in the first
+// pass of the event loop after the main window's first paint; or before the first input event
+// that can issue a command (the pointer passing over issues none) reaches any window, if that
+// comes sooner; or by the first command that uses one, since a command can come with no input
+// event (a screen reader's action on a menu item). Each dialog thus exists, whole, before
+// anything a user does can reach it; until then Form2 and Form3 are null.
 class ProgramWindows
 {
 public:
@@ -67,7 +76,24 @@ public:
     // without a window manager nothing else would activate it.
     void show();
 
+    // Makes the dialogs now, where they are not made yet.
+    void makeDialogs();
+
+    // The program's windows while they exist, else null.
+    static ProgramWindows *current();
+
     TForm1 form1;
-    TForm2 form2{&form1};
-    TForm3 form3{&form1};
+
+private:
+    class DialogTrigger;
+
+    // Destroyed before the main window that is their parent.
+    std::optional<TForm2> m_form2;
+    std::optional<TForm3> m_form3;
+    std::unique_ptr<DialogTrigger> m_trigger;
 };
+
+// Makes the program's dialogs where its windows exist and the dialogs are not made yet; the
+// commands that use Form2 or Form3 call it first. Does nothing without ProgramWindows (a window
+// made on its own).
+void ensureDialogs();
