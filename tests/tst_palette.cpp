@@ -129,8 +129,9 @@ public:
         // An X typed into the current cell opens its editor, which draws its text itself.
         QTest::keyClick(&g, 'X');
         ready = ready && g.isEditing();
-        windows.form2.show();
-        windows.form3.show();
+        windows.makeDialogs();
+        Form2->show();
+        Form3->show();
         QCoreApplication::processEvents();
     }
 
@@ -138,8 +139,8 @@ public:
     {
         const TForm1 &f = windows.form1;
         const StringGrid &g = *f.StringGrid1;
-        const TForm2 &form2 = windows.form2;
-        const QPlainTextEdit *memo = windows.form3.Memo1;
+        const TForm2 &form2 = *Form2;
+        const QPlainTextEdit *memo = Form3->Memo1;
         // Inside the frames and bevels, which would stand out from the face by themselves.
         const auto face = [](const QWidget *w, int inset) {
             return w->rect().adjusted(inset, inset, -inset, -inset);
@@ -158,7 +159,7 @@ public:
             // drawn in the text's colour.
             {"About text", memo->viewport(),
              memo->viewport()->rect().adjusted(0, memo->cursorRect().bottom() + 1, 0, 0)},
-            {"button Закрыть", windows.form3.Button1, face(windows.form3.Button1, 5)},
+            {"button Закрыть", Form3->Button1, face(Form3->Button1, 5)},
         };
     }
 
@@ -191,8 +192,7 @@ public:
     QList<QImage> grabs()
     {
         QCoreApplication::processEvents();
-        return {windows.form1.grab().toImage(), windows.form2.grab().toImage(),
-                windows.form3.grab().toImage()};
+        return {windows.form1.grab().toImage(), Form2->grab().toImage(), Form3->grab().toImage()};
     }
 
     ProgramWindows windows;
@@ -305,12 +305,12 @@ void TestPalette::lightPaletteShowsTheNamedColours()
     set(f.StringGrid1,
         {{QPalette::Base, infoBk}, {QPalette::Window, btnFace}, {QPalette::Button, btnFace}});
     f.StringGrid1->setFontColor(navy);
-    TForm2 &form2 = w.windows.form2;
+    TForm2 &form2 = *Form2;
     set(&form2, {{QPalette::Window, teal}});
     for (QLabel *label : form2.findChildren<QLabel *>())
         set(label,
             {{QPalette::Window, infoBk}, {QPalette::WindowText, app.color(QPalette::WindowText)}});
-    TForm3 &form3 = w.windows.form3;
+    TForm3 &form3 = *Form3;
     set(&form3, {{QPalette::Window, teal}});
     set(form3.Memo1, {{QPalette::Base, infoBk}, {QPalette::Text, navy}});
 
