@@ -107,13 +107,18 @@ public:
     // cells are recorded, and reported once for the whole pass.
     template <class Update> void updateColumns(int lastCol, Update update)
     {
-        Q_ASSERT(lastCol < DenseSize);
+        updateColumns(1, lastCol, update);
+    }
+    // The same pass over the dense columns firstCol..lastCol.
+    template <class Update> void updateColumns(int firstCol, int lastCol, Update update)
+    {
+        Q_ASSERT(firstCol >= 0 && lastCol < DenseSize);
         int firstChanged = -1;
         int lastChanged = -1;
         RowBits changedRows = 0;
         // A pass removes texts and adds none.
         const bool texts = !m_texts.isEmpty();
-        for (int c = 1; c <= lastCol; ++c) {
+        for (int c = firstCol; c <= lastCol; ++c) {
             Column &k = m_columns[static_cast<std::size_t>(c)];
             const RowBits others = texts ? k.other() : 0;
 #ifndef QT_NO_DEBUG
@@ -143,12 +148,27 @@ public:
         }
     }
 
-private:
+    // The texts kept as strings (see the layout above), keyed by key(col, row).
+    using Texts = QHash<quint64, QString>;
+    const Texts &texts() const
+    {
+        return m_texts;
+    }
     static quint64 key(int col, int row)
     {
         Q_ASSERT(col >= 0 && row >= 0);
         return (static_cast<quint64>(static_cast<quint32>(col)) << 32) | static_cast<quint32>(row);
     }
+    static int keyCol(quint64 key)
+    {
+        return static_cast<int>(key >> 32);
+    }
+    static int keyRow(quint64 key)
+    {
+        return static_cast<int>(key & 0xffffffffu);
+    }
+
+private:
     CellCode farCode(int col, int row) const;
     void setDenseCode(int col, int row, CellCode code);
     void setOtherText(int col, int row, const QString &text);
@@ -161,7 +181,7 @@ private:
     }
 
     std::vector<Column> m_columns;
-    QHash<quint64, QString> m_texts;
+    Texts m_texts;
     CellChanges m_changes;
     ChangeHandler m_handler;
 };
