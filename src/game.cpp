@@ -85,6 +85,12 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), m_seedSource(&Random::tim
     setTabOrder(Button5, Button6);
     StringGrid1->setFocus();
 
+    // A cell edit is one change from the editor's opening to its closing; a move is one too.
+    connect(StringGrid1, &StringGrid::editorOpened, this, &TForm1::recordChange);
+    connect(StringGrid1, &StringGrid::editorClosed, this, &TForm1::recordChange);
+    connect(StringGrid1, &StringGrid::linesMoved, this, &TForm1::recordChange);
+    m_history.reset(StringGrid1->store(), counter());
+
     setWindowIcon(QApplication::windowIcon());
     resize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
     placeOnScreen(this, QPoint(189, 61));
@@ -232,6 +238,10 @@ void TForm1::buildPatternKeys()
         &TForm1::copyPattern);
     key(&PastePattern, "PastePattern", Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_V,
         &TForm1::pastePattern);
+    key(&Undo, "Undo", Qt::ControlModifier | Qt::Key_Z, &TForm1::undo);
+    key(&Redo, "Redo", Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Z, &TForm1::redo);
+    Redo->setShortcuts({QKeySequence(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Z),
+                        QKeySequence(Qt::ControlModifier | Qt::Key_Y)});
 }
 
 void TForm1::setMutationSeedSource(std::function<quint32()> source)
@@ -250,7 +260,8 @@ bool TForm1::event(QEvent *event)
     // where the editor's unclaimed keys arrive, sends them to it as key presses.
     if (event->type() == QEvent::ShortcutOverride && StringGrid1->isEditing()) {
         const QKeySequence keys(static_cast<QKeyEvent *>(event)->keyCombination());
-        if (keys == CopyPattern->shortcut() || keys == PastePattern->shortcut()) {
+        if (keys == CopyPattern->shortcut() || keys == PastePattern->shortcut() ||
+            Undo->shortcuts().contains(keys) || Redo->shortcuts().contains(keys)) {
             event->accept();
             return true;
         }
@@ -277,6 +288,8 @@ void TForm1::FormActivate()
     LastCol = 25;
     LastRow = 25;
     ClearBoard();
+    // The history starts with the board the program shows first.
+    m_history.reset(StringGrid1->store(), counter());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -323,11 +336,13 @@ void TForm1::CommitMarks()
 
 void TForm1::N8Click()
 {
+    const Change change(*this);
     ClearBoard();
 }
 
 void TForm1::N2Click()
 {
+    const Change change(*this);
     // What MarkBirths, MarkDeaths and CommitMarks give in turn, in one pass over the board.
     NeighbourCount = 0;
     Board(StringGrid1->store()).step(LastCol, LastRow);
@@ -339,16 +354,19 @@ void TForm1::N2Click()
 
 void TForm1::Button1Click()
 {
+    const Change change(*this);
     MarkBirths();
 }
 
 void TForm1::Button2Click()
 {
+    const Change change(*this);
     MarkDeaths();
 }
 
 void TForm1::Button3Click()
 {
+    const Change change(*this);
     CommitMarks();
 }
 
@@ -358,6 +376,7 @@ void TForm1::Button3Click()
 
 void TForm1::Button6Click()
 {
+    const Change change(*this);
     m_random.seed(m_seedSource());
     if (MutationRate < 1 || LastCol < 2 || LastRow < 2)
         return; // only before the start-up state is set: nothing to pick from
@@ -421,6 +440,7 @@ void TForm1::N6Click()
 
 void TForm1::N7Click()
 {
+    const Change change(*this);
     sweep(std::min<int>(LastCol, MemorySize), std::min<int>(LastRow, MemorySize),
           [this](int c, int r) { StringGrid1->setCell(c, r, Memory[c - 1][r - 1]); });
 }
@@ -443,6 +463,7 @@ void TForm1::copyPattern()
 // the grid repaints and announces together once the command has returned.
 void TForm1::pastePattern()
 {
+    const Change change(*this);
     Pattern::Refusal refusal;
     const Pattern pattern = Pattern::read(QApplication::clipboard()->text(), &refusal);
     if (refusal.reason != Pattern::Reason::None) {
@@ -452,6 +473,42 @@ void TForm1::pastePattern()
     if (!pattern.writeCells(StringGrid1->store(), StringGrid1->currentCol(),
                             StringGrid1->currentRow(), boardCells()))
         SpinEdit::beep();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Undo and redo
+
+History::Counter TForm1::counter() const
+{
+    return {MoveCount, StaticText1->text()};
+}
+
+void TForm1::showCounter(const History::Counter &counter)
+{
+    MoveCount = counter.moves;
+    setValueLabelText(StaticText1, counter.text);
+    StaticText1->setNextText(QString::number(nextMoveCount(MoveCount)));
+}
+
+void TForm1::recordChange()
+{
+    m_history.record(StringGrid1->store(), counter());
+}
+
+void TForm1::undo()
+{
+    StringGrid1->closeEditor();
+    recordChange();
+    if (m_history.canUndo())
+        showCounter(m_history.undo(StringGrid1->store()));
+}
+
+void TForm1::redo()
+{
+    StringGrid1->closeEditor();
+    recordChange();
+    if (m_history.canRedo())
+        showCounter(m_history.redo(StringGrid1->store()));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/history.h"
 #include "toolkit/counterlabel.h"
 #include "toolkit/random.h"
 
@@ -50,6 +51,9 @@ public:
     // no menu.
     QAction *CopyPattern = nullptr;
     QAction *PastePattern = nullptr;
+    // Ctrl+Z, and Ctrl+Shift+Z or Ctrl+Y: the board's changes taken back and done again.
+    QAction *Undo = nullptr;
+    QAction *Redo = nullptr;
 
     // Shared state of the commands. Bounds and indexes are the board's 8-bit coordinates.
     std::int8_t LastCol = 0;
@@ -97,11 +101,37 @@ public slots:
     // for dead ones over its whole box. Cells beyond the last column or row are left out, with
     // a beep; text that holds no pattern changes nothing and beeps.
     void pastePattern();
+    // Takes back the last change of the board (a command that wrote cells, a row or column move,
+    // one cell edit from the editor's opening to its closing), restoring the cells and the move
+    // counter; an open cell editor closes first, its edit being the last change.
+    void undo();
+    // Does the last change taken back again.
+    void redo();
+
+public:
+    const History &history() const { return m_history; }
 
 protected:
     bool event(QEvent *event) override;
 
 private:
+    // What a command that writes cells does around its writes: whatever changed before it (an
+    // edit so far) is one step, its own writes another.
+    class Change
+    {
+    public:
+        explicit Change(TForm1 &form) : m_form(form) { m_form.recordChange(); }
+        ~Change() { m_form.recordChange(); }
+        Change(const Change &) = delete;
+        Change &operator=(const Change &) = delete;
+
+    private:
+        TForm1 &m_form;
+    };
+    void recordChange();
+    History::Counter counter() const;
+    void showCounter(const History::Counter &counter);
+
     void MarkBirths();
     void MarkDeaths();
     void CommitMarks();
@@ -133,6 +163,7 @@ private:
     QRect boardCells() const;
 
     bool m_activated = false;
+    History m_history;
     Random m_random;
     std::function<quint32()> m_seedSource;
     std::function<quint32(quint32 bound)> m_drawSource;

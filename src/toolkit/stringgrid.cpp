@@ -30,6 +30,7 @@ StringGrid::StringGrid(QWidget *parent)
     connect(m_editorHost.get(), &CellEditorHost::navigationKey, this,
             &StringGrid::handleNavigationKey);
     connect(m_editorHost.get(), &CellEditorHost::lookChanged, this, &StringGrid::repaintAll);
+    connect(m_editorHost.get(), &CellEditorHost::closed, this, &StringGrid::editorClosed);
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -346,12 +347,14 @@ void StringGrid::moveRow(int from, int to)
 {
     m_store.moveRow(from, to);
     repaintAll();
+    emit linesMoved();
 }
 
 void StringGrid::moveColumn(int from, int to)
 {
     m_store.moveColumn(from, to);
     repaintAll();
+    emit linesMoved();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -382,6 +385,7 @@ void StringGrid::openEditor(CellEditorHost::Open mode)
     placeEditor();
     m_editorHost->open(mode, m_store.text(m_curCol, m_curRow));
     repaintAll();
+    emit editorOpened();
 }
 
 void StringGrid::closeEditor()

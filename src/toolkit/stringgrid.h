@@ -90,6 +90,8 @@ public:
     }
 
     bool isEditing() const { return m_editorHost->isEditing(); }
+    // Closes the cell editor; the cell keeps its text, as when the current cell moves.
+    void closeEditor();
     LineEditor *editor() const
     {
         return m_editorHost->editor();
@@ -102,6 +104,14 @@ public:
 
     QSize sizeHint() const override;
 
+signals:
+    // The cell editor opened over the current cell, or closed (the cell holds its text).
+    void editorOpened();
+    void editorClosed();
+    // moveRow() or moveColumn() moved the cells.
+    void linesMoved();
+
+public:
     // The cache of cell images for texts that are no code, keyed by the part of a text that a
     // cell can show and bounded by entries and bytes (images, keys and their hash nodes). It is
     // emptied when the look changes and when the board holds no such text any more.
@@ -141,7 +151,6 @@ private:
     QFont cellFont() const;
     void styleEditor();
     void openEditor(CellEditorHost::Open mode);
-    void closeEditor();
     void placeEditor();
     bool handleNavigationKey(QKeyEvent *event);
     void cancelDrag();
