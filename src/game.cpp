@@ -256,12 +256,11 @@ void TForm1::setMutationDrawSource(std::function<quint32(quint32 bound)> source)
 
 bool TForm1::event(QEvent *event)
 {
-    // With the cell editor open the pattern keys are the editor's: taking the override here,
-    // where the editor's unclaimed keys arrive, sends them to it as key presses.
+    // With the cell editor open the undo keys are the editor's: taking the override here, where
+    // the editor's unclaimed keys arrive, sends them to it as key presses.
     if (event->type() == QEvent::ShortcutOverride && StringGrid1->isEditing()) {
         const QKeySequence keys(static_cast<QKeyEvent *>(event)->keyCombination());
-        if (keys == CopyPattern->shortcut() || keys == PastePattern->shortcut() ||
-            Undo->shortcuts().contains(keys) || Redo->shortcuts().contains(keys)) {
+        if (Undo->shortcuts().contains(keys) || Redo->shortcuts().contains(keys)) {
             event->accept();
             return true;
         }
@@ -463,6 +462,8 @@ void TForm1::copyPattern()
 // the grid repaints and announces together once the command has returned.
 void TForm1::pastePattern()
 {
+    // An open editor closes first, its cell keeping its text, and the paste lands on that cell.
+    StringGrid1->closeEditor();
     const Change change(*this);
     Pattern::Refusal refusal;
     const Pattern pattern = Pattern::read(QApplication::clipboard()->text(), &refusal);

@@ -47,8 +47,8 @@ public:
     QAction *N8 = nullptr;
     QAction *N9 = nullptr;
     QMenu *MemoryMenu = nullptr;
-    // Ctrl+Shift+C and Ctrl+Shift+V: the board's pattern to and from the clipboard. They are in
-    // no menu.
+    // Ctrl+Shift+C and Ctrl+Shift+V: the board's pattern to and from the clipboard, the cell
+    // editor open or not.
     QAction *CopyPattern = nullptr;
     QAction *PastePattern = nullptr;
     // Ctrl+Z, and Ctrl+Shift+Z or Ctrl+Y: the board's changes taken back and done again.
@@ -98,8 +98,9 @@ public slots:
     // columns 1..ColCount-1 and rows 1..RowCount-1.
     void copyPattern();
     // The clipboard's pattern with its top-left at the current cell: "X" for live cells and " "
-    // for dead ones over its whole box. Cells beyond the last column or row are left out, with
-    // a beep; text that holds no pattern changes nothing and beeps.
+    // for dead ones over its whole box; an open cell editor closes first. Cells beyond the last
+    // column or row are left out, with a beep; text that holds no pattern changes nothing and
+    // beeps.
     void pastePattern();
     // Takes back the last change of the board (a command that wrote cells, a row or column move,
     // one cell edit from the editor's opening to its closing), restoring the cells and the move
