@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTimerEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -86,9 +87,12 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), m_seedSource(&Random::tim
     StringGrid1->setFocus();
 
     // A cell edit is one change from the editor's opening to its closing; a move is one too.
-    connect(StringGrid1, &StringGrid::editorOpened, this, &TForm1::recordChange);
-    connect(StringGrid1, &StringGrid::editorClosed, this, &TForm1::recordChange);
-    connect(StringGrid1, &StringGrid::linesMoved, this, &TForm1::recordChange);
+    connect(StringGrid1, &StringGrid::editorOpened, this, [this] {
+        stopRun();
+        recordChange();
+    });
+    connect(StringGrid1, &StringGrid::editorClosed, this, [this] { recordChange(); });
+    connect(StringGrid1, &StringGrid::linesMoved, this, [this] { recordChange(); });
     m_history.reset(StringGrid1->store(), counter());
 
     setWindowIcon(QApplication::windowIcon());
@@ -239,6 +243,8 @@ void TForm1::buildPatternKeys()
     key(&PastePattern, "PastePattern", Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_V,
         &TForm1::pastePattern);
     key(&Undo, "Undo", Qt::ControlModifier | Qt::Key_Z, &TForm1::undo);
+    key(&Run, "Run", Qt::ControlModifier | Qt::Key_F5, &TForm1::runStop);
+    Run->setText(QStringLiteral("Пуск"));
     key(&Redo, "Redo", Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Z, &TForm1::redo);
     Redo->setShortcuts({QKeySequence(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Z),
                         QKeySequence(Qt::ControlModifier | Qt::Key_Y)});
@@ -335,13 +341,21 @@ void TForm1::CommitMarks()
 
 void TForm1::N8Click()
 {
+    stopRun();
     const Change change(*this);
     ClearBoard();
 }
 
 void TForm1::N2Click()
 {
-    const Change change(*this);
+    stopRun();
+    generation();
+}
+
+// One generation as F5 makes it, one undo step; false when it changed no cell.
+bool TForm1::generation()
+{
+    recordChange();
     // What MarkBirths, MarkDeaths and CommitMarks give in turn, in one pass over the board.
     NeighbourCount = 0;
     Board(StringGrid1->store()).step(LastCol, LastRow);
@@ -349,22 +363,26 @@ void TForm1::N2Click()
     MoveCount = nextMoveCount(MoveCount);
     setValueLabelText(StaticText1, QString::number(MoveCount));
     StaticText1->setNextText(QString::number(nextMoveCount(MoveCount)));
+    return recordChange();
 }
 
 void TForm1::Button1Click()
 {
+    stopRun();
     const Change change(*this);
     MarkBirths();
 }
 
 void TForm1::Button2Click()
 {
+    stopRun();
     const Change change(*this);
     MarkDeaths();
 }
 
 void TForm1::Button3Click()
 {
+    stopRun();
     const Change change(*this);
     CommitMarks();
 }
@@ -375,6 +393,7 @@ void TForm1::Button3Click()
 
 void TForm1::Button6Click()
 {
+    stopRun();
     const Change change(*this);
     m_random.seed(m_seedSource());
     if (MutationRate < 1 || LastCol < 2 || LastRow < 2)
@@ -396,6 +415,7 @@ void TForm1::Button6Click()
 
 void TForm1::Button4Click()
 {
+    stopRun();
     ZoomColWidth = static_cast<std::int8_t>(StringGrid1->DefaultColWidth());
     ZoomRowHeight = static_cast<std::int8_t>(StringGrid1->DefaultRowHeight());
     ZoomFontSize = static_cast<std::int8_t>(StringGrid1->fontSize());
@@ -408,6 +428,7 @@ void TForm1::Button4Click()
 
 void TForm1::Button5Click()
 {
+    stopRun();
     ZoomColWidth = static_cast<std::int8_t>(StringGrid1->DefaultColWidth());
     ZoomRowHeight = static_cast<std::int8_t>(StringGrid1->DefaultRowHeight());
     ZoomFontSize = static_cast<std::int8_t>(StringGrid1->fontSize());
@@ -423,6 +444,7 @@ void TForm1::Button5Click()
 
 void TForm1::N5Click()
 {
+    stopRun();
     if (confirmBox(QStringLiteral("Хотите очистить память?"), this) != QMessageBox::Yes)
         return;
     const QString empty = cellText(CellEmpty);
@@ -433,12 +455,14 @@ void TForm1::N5Click()
 // Write and read sweep the bounds; the memory covers indexes 1..100, the bounds at most 99.
 void TForm1::N6Click()
 {
+    stopRun();
     sweep(std::min<int>(LastCol, MemorySize), std::min<int>(LastRow, MemorySize),
           [this](int c, int r) { Memory[c - 1][r - 1] = StringGrid1->cell(c, r); });
 }
 
 void TForm1::N7Click()
 {
+    stopRun();
     const Change change(*this);
     sweep(std::min<int>(LastCol, MemorySize), std::min<int>(LastRow, MemorySize),
           [this](int c, int r) { StringGrid1->setCell(c, r, Memory[c - 1][r - 1]); });
@@ -454,6 +478,7 @@ QRect TForm1::boardCells() const
 
 void TForm1::copyPattern()
 {
+    stopRun();
     QApplication::clipboard()->setText(
         Pattern::fromCells(StringGrid1->store(), boardCells()).toRle());
 }
@@ -462,6 +487,7 @@ void TForm1::copyPattern()
 // the grid repaints and announces together once the command has returned.
 void TForm1::pastePattern()
 {
+    stopRun();
     // An open editor closes first, its cell keeping its text, and the paste lands on that cell.
     StringGrid1->closeEditor();
     const Change change(*this);
@@ -491,13 +517,67 @@ void TForm1::showCounter(const History::Counter &counter)
     StaticText1->setNextText(QString::number(nextMoveCount(MoveCount)));
 }
 
-void TForm1::recordChange()
+bool TForm1::recordChange()
 {
-    m_history.record(StringGrid1->store(), counter());
+    return m_history.record(StringGrid1->store(), counter());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Run and stop
+
+void TForm1::runStop()
+{
+    if (m_runTimer.isActive())
+        stopRun();
+    else
+        startRun();
+}
+
+void TForm1::startRun()
+{
+    // The run shows the cells it steps: an edit in progress ends, as any command ends it.
+    StringGrid1->closeEditor();
+    m_runTimer.start(m_runInterval, this);
+    Run->setText(QStringLiteral("Стоп"));
+}
+
+void TForm1::stopRun()
+{
+    if (!m_runTimer.isActive())
+        return;
+    m_runTimer.stop();
+    Run->setText(QStringLiteral("Пуск"));
+}
+
+void TForm1::setRunInterval(int ms)
+{
+    m_runInterval = ms;
+    if (m_runTimer.isActive())
+        m_runTimer.start(m_runInterval, this);
+}
+
+void TForm1::runGeneration()
+{
+    // No command of the main window runs while a modal window is open.
+    if (QApplication::activeModalWidget() || StringGrid1->isEditing()) {
+        stopRun();
+        return;
+    }
+    if (!generation())
+        stopRun(); // a still life or an empty board: nothing more to show
+}
+
+void TForm1::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() == m_runTimer.timerId())
+        runGeneration();
+    else
+        QMainWindow::timerEvent(event);
 }
 
 void TForm1::undo()
 {
+    stopRun();
     StringGrid1->closeEditor();
     recordChange();
     if (m_history.canUndo())
@@ -506,6 +586,7 @@ void TForm1::undo()
 
 void TForm1::redo()
 {
+    stopRun();
     StringGrid1->closeEditor();
     recordChange();
     if (m_history.canRedo())
@@ -517,6 +598,7 @@ void TForm1::redo()
 
 void TForm1::N1Click()
 {
+    stopRun();
     if (!Form2)
         return;
     execModal(*Form2, this);
@@ -531,6 +613,7 @@ void TForm1::N1Click()
 
 void TForm1::N9Click()
 {
+    stopRun();
     if (!Form3)
         return;
     execModal(*Form3, this);
@@ -538,6 +621,7 @@ void TForm1::N9Click()
 
 void TForm1::N3Click()
 {
+    stopRun();
     if (confirmBox(QStringLiteral("Хотите выйти?"), this) == QMessageBox::Yes)
         close();
 }

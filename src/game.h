@@ -4,6 +4,7 @@
 #include "toolkit/counterlabel.h"
 #include "toolkit/random.h"
 
+#include <QBasicTimer>
 #include <QMainWindow>
 #include <QString>
 
@@ -54,6 +55,12 @@ public:
     // Ctrl+Z, and Ctrl+Shift+Z or Ctrl+Y: the board's changes taken back and done again.
     QAction *Undo = nullptr;
     QAction *Redo = nullptr;
+    // Ctrl+F5: generations one after another, at RunInterval, until Ctrl+F5 again, another
+    // command, the cell editor's opening, a modal window or a generation that changes nothing.
+    QAction *Run = nullptr;
+    // Ten generations a second: slow enough to follow a glider cell by cell, and far below the
+    // rate a screen shows (a generation and its paint take well under 1 ms on a 100 x 100 board).
+    static constexpr int RunInterval = 100;
 
     // Shared state of the commands. Bounds and indexes are the board's 8-bit coordinates.
     std::int8_t LastCol = 0;
@@ -108,12 +115,22 @@ public slots:
     void undo();
     // Does the last change taken back again.
     void redo();
+    // Starts a run, or stops the one going on.
+    void runStop();
+
+public:
+    bool isRunning() const { return m_runTimer.isActive(); }
+    // The time between a run's generations, in milliseconds (RunInterval unless a test sets it).
+    void setRunInterval(int ms);
+    // What the run's timer does at each tick: one generation, or the stop.
+    void runGeneration();
 
 public:
     const History &history() const { return m_history; }
 
 protected:
     bool event(QEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
 
 private:
     // What a command that writes cells does around its writes: whatever changed before it (an
@@ -129,7 +146,10 @@ private:
     private:
         TForm1 &m_form;
     };
-    void recordChange();
+    bool recordChange();
+    bool generation();
+    void startRun();
+    void stopRun();
     History::Counter counter() const;
     void showCounter(const History::Counter &counter);
 
@@ -165,6 +185,8 @@ private:
 
     bool m_activated = false;
     History m_history;
+    QBasicTimer m_runTimer;
+    int m_runInterval = RunInterval;
     Random m_random;
     std::function<quint32()> m_seedSource;
     std::function<quint32(quint32 bound)> m_drawSource;
