@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTimerEvent>
 #include <QVBoxLayout>
@@ -75,6 +76,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), m_seedSource(&Random::tim
 
     buildMenu();
     buildPatternKeys();
+    buildBoardMenu();
     applyColors();
 
     // Tab order: the board grid first, then the tool strip's buttons.
@@ -248,6 +250,37 @@ void TForm1::buildPatternKeys()
     key(&Redo, "Redo", Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Z, &TForm1::redo);
     Redo->setShortcuts({QKeySequence(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Z),
                         QKeySequence(Qt::ControlModifier | Qt::Key_Y)});
+}
+
+void TForm1::buildBoardMenu()
+{
+    BoardMenu = new QMenu(this);
+    BoardMenu->setObjectName(QStringLiteral("BoardMenu"));
+    Undo->setText(QStringLiteral("Отменить"));
+    Redo->setText(QStringLiteral("Повторить"));
+    CopyPattern->setText(QStringLiteral("Копировать образец"));
+    PastePattern->setText(QStringLiteral("Вставить образец"));
+    BoardMenu->addActions({Undo, Redo});
+    BoardMenu->addSeparator();
+    BoardMenu->addActions({CopyPattern, PastePattern});
+    BoardMenu->addSeparator();
+    BoardMenu->addAction(Run);
+    // The items are the window's keys too: disabled only while the menu is up.
+    connect(BoardMenu, &QMenu::aboutToHide, this, [this] {
+        for (QAction *action : BoardMenu->actions())
+            action->setEnabled(true);
+    });
+    connect(StringGrid1, &StringGrid::menuRequested, this, &TForm1::showBoardMenu);
+}
+
+void TForm1::showBoardMenu(const QPoint &globalPos)
+{
+    recordChange();
+    Undo->setEnabled(m_history.canUndo());
+    Redo->setEnabled(m_history.canRedo());
+    const QMimeData *clip = QApplication::clipboard()->mimeData();
+    PastePattern->setEnabled(clip && clip->hasText() && !clip->text().isEmpty());
+    BoardMenu->popup(globalPos);
 }
 
 void TForm1::setMutationSeedSource(std::function<quint32()> source)

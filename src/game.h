@@ -48,6 +48,8 @@ public:
     QAction *N8 = nullptr;
     QAction *N9 = nullptr;
     QMenu *MemoryMenu = nullptr;
+    // The board's context menu: undo, redo, the pattern keys and run, with their keys.
+    QMenu *BoardMenu = nullptr;
     // Ctrl+Shift+C and Ctrl+Shift+V: the board's pattern to and from the clipboard, the cell
     // editor open or not.
     QAction *CopyPattern = nullptr;
@@ -179,6 +181,8 @@ private:
     void buildToolStrip(QWidget *central);
     void buildMenu();
     void buildPatternKeys();
+    void buildBoardMenu();
+    void showBoardMenu(const QPoint &globalPos);
     // Gives the window's parts their colours under the application's palette.
     void applyColors();
     QRect boardCells() const;

@@ -13,6 +13,8 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 
+#include <QContextMenuEvent>
+
 #include <algorithm>
 
 StringGrid::StringGrid(QWidget *parent)
@@ -411,6 +413,11 @@ void StringGrid::keyPressEvent(QKeyEvent *event)
 {
     if (handleNavigationKey(event))
         return;
+    if (event->key() == Qt::Key_Menu ||
+        (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier)) {
+        requestMenuAtCurrentCell();
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -472,6 +479,28 @@ bool StringGrid::focusNextPrevChild(bool next)
 // ---------------------------------------------------------------------------------------------
 // Mouse: a click selects a playing cell (and edits it when it is already current); a press on a
 // header cell starts moving its row or column.
+
+void StringGrid::requestMenuAtCurrentCell()
+{
+    ensureVisible(m_curCol, m_curRow);
+    const QRect cell = cellRect(m_curCol, m_curRow);
+    emit menuRequested(viewport()->mapToGlobal(cell.isEmpty() ? QPoint() : cell.bottomLeft()));
+}
+
+// A context menu event of the viewport comes here with the viewport's coordinates.
+void StringGrid::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (event->reason() != QContextMenuEvent::Mouse) {
+        requestMenuAtCurrentCell();
+        return;
+    }
+    int col = 0;
+    int row = 0;
+    if (!cellAt(event->pos(), &col, &row) || col == 0 || row == 0)
+        return;
+    setCurrentCell(col, row);
+    emit menuRequested(event->globalPos());
+}
 
 void StringGrid::mousePressEvent(QMouseEvent *event)
 {

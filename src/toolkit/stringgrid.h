@@ -110,6 +110,9 @@ signals:
     void editorClosed();
     // moveRow() or moveColumn() moved the cells.
     void linesMoved();
+    // The board's menu is asked for at globalPos: a right click on a playing cell (made the
+    // current cell first), the Menu key or Shift+F10 (under the current cell).
+    void menuRequested(const QPoint &globalPos);
 
 public:
     // The cache of cell images for texts that are no code, keyed by the part of a text that a
@@ -131,6 +134,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -153,6 +157,7 @@ private:
     void openEditor(CellEditorHost::Open mode);
     void placeEditor();
     bool handleNavigationKey(QKeyEvent *event);
+    void requestMenuAtCurrentCell();
     void cancelDrag();
 
     CellStore m_store;
