@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QTest>
 
 #include <functional>
@@ -255,6 +256,17 @@ void TestUndo::editorKeepsItsOwnUndo()
         QCOMPARE(g.form.MoveCount, 1);
     }
     QVERIFY(g.grid.editor()->text() != QStringLiteral("ab"));
+    // The window claims the keys for the editor, whatever keys the editor's own scheme binds
+    // (under the X11 scheme Ctrl+Y is no redo of a line edit).
+    const auto claimed = [&g](QKeyCombination keys) {
+        QKeyEvent override(QEvent::ShortcutOverride, keys.key(), keys.keyboardModifiers());
+        override.ignore();
+        QApplication::sendEvent(&g.form, &override);
+        return override.isAccepted();
+    };
+    for (const QKeyCombination keys : {Ctrl | Qt::Key_Z, CtrlShift | Qt::Key_Z, Ctrl | Qt::Key_Y})
+        QVERIFY(claimed(keys));
+    QVERIFY(!claimed(Ctrl | Qt::Key_F5));
     QTest::keyClick(g.grid.editor(), 'q');
     QTest::keyClick(g.grid.editor(), Qt::Key_Return);
     QVERIFY(g.grid.cell(8, 8).endsWith(QLatin1Char('q')));
