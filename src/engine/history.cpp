@@ -1,5 +1,7 @@
 #include "engine/history.h"
 
+#include <array>
+
 namespace {
 CellCode codeIn(const CellStore::Column &k, int row)
 {
@@ -18,6 +20,32 @@ qsizetype textBytes(const QString &text)
 {
     // A shared code literal or the empty text allocates nothing.
     return text.isDetached() ? qsizetype(sizeof(char16_t)) * text.capacity() + 16 : 0;
+}
+// The codes of the rows `rows` of a column, in row order, before (low nibble) and after (high
+// nibble) into `out`: live 1, empty 2, birth 3, death 4, none 0. Half a column at a time, in
+// 64-bit words: a 128-bit shift per word and row would cost most of a record.
+quint8 *packCodes(const CellStore::Column &was, const CellStore::Column &now, RowBits rows,
+                  quint8 *out)
+{
+    for (int half = 0; half < 2; ++half) {
+        const int shift = half * 64;
+        const auto word = [shift](RowBits w) { return quint64(w >> shift); };
+        quint64 m = word(rows);
+        const quint64 wl = word(was.live), we = word(was.empty), wb = word(was.birth),
+                      wd = word(was.death);
+        const quint64 nl = word(now.live), ne = word(now.empty), nb = word(now.birth),
+                      nd = word(now.death);
+        while (m) {
+            const int r = __builtin_ctzll(m);
+            m &= m - 1;
+            const auto code = [r](quint64 l, quint64 e, quint64 b, quint64 d) {
+                return unsigned(((l >> r) & 1) | (((e >> r) & 1) << 1) | (((b >> r) & 1) * 3) |
+                                (((d >> r) & 1) << 2));
+            };
+            *out++ = quint8(code(wl, we, wb, wd) | (code(nl, ne, nb, nd) << 4));
+        }
+    }
+    return out;
 }
 } // namespace
 
@@ -51,17 +79,34 @@ QString History::snapshotText(int col, int row) const
 bool History::record(const CellStore &store, const Counter &counter)
 {
     Step step;
+    // Two passes: the changed rows of every column and their number first, so that the step's
+    // vectors are allocated once, at their size.
+    std::array<RowBits, DenseSize> changedRows;
+    int changedColumns = 0;
+    std::size_t changedCells = 0;
     for (int c = 0; c < DenseSize; ++c) {
         const CellStore::Column &was = m_columns[std::size_t(c)];
         const CellStore::Column &now = store.column(c);
         const RowBits rows = (was.live ^ now.live) | (was.empty ^ now.empty) |
                              (was.birth ^ now.birth) | (was.death ^ now.death);
-        if (!rows)
-            continue;
-        step.columns.push_back({rows, quint32(step.codes.size()), quint8(c)});
-        forEachRow(rows, [&](int r) {
-            step.codes.push_back(quint8(codeIn(was, r) | (codeIn(now, r) << 4)));
-        });
+        changedRows[std::size_t(c)] = rows;
+        if (rows) {
+            ++changedColumns;
+            changedCells += std::size_t(__builtin_popcountll(quint64(rows)) +
+                                        __builtin_popcountll(quint64(rows >> 64)));
+        }
+    }
+    if (changedColumns) {
+        step.columns.reserve(std::size_t(changedColumns));
+        step.codes.resize(changedCells);
+        quint8 *code = step.codes.data();
+        for (int c = 0; c < DenseSize; ++c) {
+            const RowBits rows = changedRows[std::size_t(c)];
+            if (!rows)
+                continue;
+            step.columns.push_back({rows, quint32(code - step.codes.data()), quint8(c)});
+            code = packCodes(m_columns[std::size_t(c)], store.column(c), rows, code);
+        }
     }
     const CellStore::Texts &texts = store.texts();
     if (!texts.isSharedWith(m_texts)) {
@@ -84,8 +129,6 @@ bool History::record(const CellStore &store, const Counter &counter)
     if (changed) {
         step.before = m_counter;
         step.after = counter;
-        step.columns.shrink_to_fit();
-        step.codes.shrink_to_fit();
         step.texts.shrink_to_fit();
         step.bytes = sizeOf(step);
         while (m_steps.size() > m_done) {
