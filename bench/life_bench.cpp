@@ -323,6 +323,8 @@ void registerAll(Boards &b, References &r)
             s, [&] { b.otherSoup100.restore(b.large.grid); }, [&] { b.large.form.pastePattern(); });
     });
 
+    // A run's generation (its timer's tick) on the soup, beside F5's step/100x100.
+    addCommand("run_generation/100x100", b.large, b.soup100, &TForm1::runGeneration);
     // Ctrl+Z of one F5 on the soup, and Ctrl+Shift+Z of it again; the F5 is step/100x100.
     add("undo_step/100x100", [&b](benchmark::State &s) {
         measure(

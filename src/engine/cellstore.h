@@ -72,6 +72,9 @@ public:
 
     void setChangeHandler(ChangeHandler handler) { m_handler = std::move(handler); }
     const CellChanges &changes() const { return m_changes; }
+    // Counts the writes that changed a cell (a pass counts at least one): equal counts, the
+    // same cells.
+    quint64 writes() const { return m_writes; }
     void clearChanges() { m_changes.clear(); }
 
     static bool inDense(int col, int row)
@@ -136,6 +139,7 @@ public:
 #endif
             if (!changed)
                 continue;
+            ++m_writes;
             m_changes.addRows(c, changed);
             if (firstChanged < 0)
                 firstChanged = c;
@@ -175,6 +179,7 @@ private:
     void moveLine(bool rows, int from, int to);
     void changed(int col, int row)
     {
+        ++m_writes;
         m_changes.add(col, row);
         if (m_handler)
             m_handler(QRect(QPoint(col, row), QPoint(col, row)));
@@ -183,5 +188,6 @@ private:
     std::vector<Column> m_columns;
     Texts m_texts;
     CellChanges m_changes;
+    quint64 m_writes = 0;
     ChangeHandler m_handler;
 };

@@ -64,6 +64,7 @@ void History::snapshot(const CellStore &store)
     for (int c = 0; c < DenseSize; ++c)
         m_columns[std::size_t(c)] = store.column(c);
     m_texts = store.texts();
+    m_writes = store.writes();
 }
 
 QString History::snapshotText(int col, int row) const
@@ -78,6 +79,11 @@ QString History::snapshotText(int col, int row) const
 
 bool History::record(const CellStore &store, const Counter &counter)
 {
+    // No write since the copy: nothing to compare (most records before a command).
+    if (store.writes() == m_writes && !m_columns.empty()) {
+        m_counter = counter;
+        return false;
+    }
     Step step;
     // Two passes: the changed rows of every column and their number first, so that the step's
     // vectors are allocated once, at their size.

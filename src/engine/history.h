@@ -91,6 +91,7 @@ private:
 
     std::vector<CellStore::Column> m_columns; // the copy's dense code words
     CellStore::Texts m_texts;                 // the copy's texts
+    quint64 m_writes = 0;                     // the store's count of writes when the copy was taken
     Counter m_counter;
     std::deque<Step> m_steps;
     std::size_t m_done = 0; // the steps before this one are done, the rest undone
