@@ -323,6 +323,29 @@ void registerAll(Boards &b, References &r)
             s, [&] { b.otherSoup100.restore(b.large.grid); }, [&] { b.large.form.pastePattern(); });
     });
 
+    // A run's generation (its timer's tick) on the soup, beside F5's step/100x100.
+    addCommand("run_generation/100x100", b.large, b.soup100, &TForm1::runGeneration);
+    // Ctrl+Z of one F5 on the soup, and Ctrl+Shift+Z of it again; the F5 is step/100x100.
+    add("undo_step/100x100", [&b](benchmark::State &s) {
+        measure(
+            s,
+            [&] {
+                b.soup100.restore(b.large.grid);
+                b.large.form.N2Click();
+            },
+            [&] { b.large.form.undo(); });
+    });
+    add("redo_step/100x100", [&b](benchmark::State &s) {
+        measure(
+            s,
+            [&] {
+                b.soup100.restore(b.large.grid);
+                b.large.form.N2Click();
+                b.large.form.undo();
+            },
+            [&] { b.large.form.redo(); });
+    });
+
     addPaint("paint/100x100@10px", b.full, b.soup100);
     addPaint("ref/paint_blank/100x100@10px", b.full, b.blank100);
     add("ref/changed_cells_paint/100x100@10px",
@@ -331,6 +354,25 @@ void registerAll(Boards &b, References &r)
     addStepRepaint("step_repaint/100x100@10px/soup", b.full, b.soup100, true);
     addStepRepaint("step_repaint/100x100@10px/blinker", b.full, b.blinker100, false);
     addStepRepaint("step_repaint/100x100@10px/two_blinkers", b.full, b.twoBlinkers100, false);
+}
+
+// The memory that 1,000 F5 steps from the 100 x 100 soup keep in the undo history.
+void printUndoMemory(Boards &b)
+{
+    b.soup100.restore(b.large.grid);
+    // The restore becomes a step of its own, taken back and done again: the board is the soup.
+    b.large.form.undo();
+    b.large.form.redo();
+    const History &h = b.large.form.history();
+    const qsizetype before = h.bytes();
+    const qsizetype stepsBefore = h.undoSteps();
+    for (int i = 0; i < 1000; ++i)
+        b.large.form.N2Click();
+    std::printf("undo history: 1,000 F5 from the 100x100 soup add %lld steps and %.2f MiB "
+                "(bound %.0f MiB)\n",
+                static_cast<long long>(h.undoSteps() - stepsBefore),
+                double(h.bytes() - before) / (1024.0 * 1024.0),
+                double(h.budget()) / (1024.0 * 1024.0));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -461,6 +503,7 @@ int main(int argc, char **argv)
 
     References references(boards);
     checkPaintReference(boards, references.changedCells);
+    printUndoMemory(boards);
     registerAll(boards, references);
 
     bench::Reporter reporter;

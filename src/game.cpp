@@ -26,7 +26,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
+#include <QTimerEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -34,9 +36,10 @@
 TForm1 *Form1 = nullptr;
 
 namespace {
-// Every shortcut of the window, each a window-wide shortcut of its action. While the cell editor
-// is open, the keys marked `editorKeeps` are the editor's (they copy and paste its text), the
-// others the window's still: F5 steps the board from inside the editor.
+// Every shortcut of the window, each a window-wide shortcut of its action (an action with two
+// rows has both keys, the first one shown). While the cell editor is open, the keys marked
+// `editorKeeps` are the editor's (they undo and redo its own edits), the others the window's
+// still: F5 steps the board and the pattern keys copy and paste from inside the editor.
 struct Shortcut
 {
     QAction *TForm1::*action;
@@ -45,8 +48,12 @@ struct Shortcut
 };
 const Shortcut Shortcuts[] = {
     {&TForm1::N2, QKeyCombination(Qt::Key_F5), false},
-    {&TForm1::CopyPattern, Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_C, true},
-    {&TForm1::PastePattern, Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_V, true},
+    {&TForm1::CopyPattern, Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_C, false},
+    {&TForm1::PastePattern, Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_V, false},
+    {&TForm1::Undo, Qt::ControlModifier | Qt::Key_Z, true},
+    {&TForm1::Redo, Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Z, true},
+    {&TForm1::Redo, Qt::ControlModifier | Qt::Key_Y, true},
+    {&TForm1::Run, Qt::ControlModifier | Qt::Key_F5, false},
 };
 
 constexpr int ClientWidth = 510;
@@ -91,6 +98,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), m_seedSource(&Random::tim
 
     buildMenu();
     buildPatternKeys();
+    buildBoardMenu();
     applyColors();
     setShortcuts();
 
@@ -102,6 +110,15 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), m_seedSource(&Random::tim
     setTabOrder(Button4, Button5);
     setTabOrder(Button5, Button6);
     StringGrid1->setFocus();
+
+    // A cell edit is one change from the editor's opening to its closing; a move is one too.
+    connect(StringGrid1, &StringGrid::editorOpened, this, [this] {
+        stopRun();
+        recordChange();
+    });
+    connect(StringGrid1, &StringGrid::editorClosed, this, [this] { recordChange(); });
+    connect(StringGrid1, &StringGrid::linesMoved, this, [this] { recordChange(); });
+    m_history.reset(StringGrid1->store(), counter());
 
     setWindowIcon(QApplication::windowIcon());
     resize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
@@ -243,15 +260,50 @@ void TForm1::buildPatternKeys()
     };
     key(&CopyPattern, "CopyPattern", &TForm1::copyPattern);
     key(&PastePattern, "PastePattern", &TForm1::pastePattern);
+    key(&Undo, "Undo", &TForm1::undo);
+    key(&Run, "Run", &TForm1::runStop);
+    Run->setText(QStringLiteral("Пуск"));
+    key(&Redo, "Redo", &TForm1::redo);
 }
 
 void TForm1::setShortcuts()
 {
     for (const Shortcut &s : Shortcuts) {
         QAction *action = this->*s.action;
-        action->setShortcut(QKeySequence(s.keys));
+        action->setShortcuts(action->shortcuts() << QKeySequence(s.keys));
         action->setShortcutContext(Qt::WindowShortcut);
     }
+}
+
+void TForm1::buildBoardMenu()
+{
+    BoardMenu = new QMenu(this);
+    BoardMenu->setObjectName(QStringLiteral("BoardMenu"));
+    Undo->setText(QStringLiteral("Отменить"));
+    Redo->setText(QStringLiteral("Повторить"));
+    CopyPattern->setText(QStringLiteral("Копировать образец"));
+    PastePattern->setText(QStringLiteral("Вставить образец"));
+    BoardMenu->addActions({Undo, Redo});
+    BoardMenu->addSeparator();
+    BoardMenu->addActions({CopyPattern, PastePattern});
+    BoardMenu->addSeparator();
+    BoardMenu->addAction(Run);
+    // The items are the window's keys too: disabled only while the menu is up.
+    connect(BoardMenu, &QMenu::aboutToHide, this, [this] {
+        for (QAction *action : BoardMenu->actions())
+            action->setEnabled(true);
+    });
+    connect(StringGrid1, &StringGrid::menuRequested, this, &TForm1::showBoardMenu);
+}
+
+void TForm1::showBoardMenu(const QPoint &globalPos)
+{
+    recordChange();
+    Undo->setEnabled(m_history.canUndo());
+    Redo->setEnabled(m_history.canRedo());
+    const QMimeData *clip = QApplication::clipboard()->mimeData();
+    PastePattern->setEnabled(clip && clip->hasText() && !clip->text().isEmpty());
+    BoardMenu->popup(globalPos);
 }
 
 void TForm1::setMutationSeedSource(std::function<quint32()> source)
@@ -299,6 +351,8 @@ void TForm1::FormActivate()
     LastCol = 25;
     LastRow = 25;
     ClearBoard();
+    // The history starts with the board the program shows first.
+    m_history.reset(StringGrid1->store(), counter());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -345,11 +399,21 @@ void TForm1::CommitMarks()
 
 void TForm1::N8Click()
 {
+    stopRun();
+    const Change change(*this);
     ClearBoard();
 }
 
 void TForm1::N2Click()
 {
+    stopRun();
+    generation();
+}
+
+// One generation as F5 makes it, one undo step; false when it changed no cell.
+bool TForm1::generation()
+{
+    recordChange();
     // What MarkBirths, MarkDeaths and CommitMarks give in turn, in one pass over the board.
     NeighbourCount = 0;
     Board(StringGrid1->store()).step(LastCol, LastRow);
@@ -357,20 +421,27 @@ void TForm1::N2Click()
     MoveCount = nextMoveCount(MoveCount);
     setValueLabelText(StaticText1, QString::number(MoveCount));
     StaticText1->setNextText(QString::number(nextMoveCount(MoveCount)));
+    return recordChange();
 }
 
 void TForm1::Button1Click()
 {
+    stopRun();
+    const Change change(*this);
     MarkBirths();
 }
 
 void TForm1::Button2Click()
 {
+    stopRun();
+    const Change change(*this);
     MarkDeaths();
 }
 
 void TForm1::Button3Click()
 {
+    stopRun();
+    const Change change(*this);
     CommitMarks();
 }
 
@@ -380,6 +451,8 @@ void TForm1::Button3Click()
 
 void TForm1::Button6Click()
 {
+    stopRun();
+    const Change change(*this);
     m_random.seed(m_seedSource());
     if (MutationRate < 1 || LastCol < 2 || LastRow < 2)
         return; // only before the start-up state is set: nothing to pick from
@@ -400,6 +473,7 @@ void TForm1::Button6Click()
 
 void TForm1::Button4Click()
 {
+    stopRun();
     ZoomColWidth = static_cast<std::int8_t>(StringGrid1->DefaultColWidth());
     ZoomRowHeight = static_cast<std::int8_t>(StringGrid1->DefaultRowHeight());
     ZoomFontSize = static_cast<std::int8_t>(StringGrid1->fontSize());
@@ -412,6 +486,7 @@ void TForm1::Button4Click()
 
 void TForm1::Button5Click()
 {
+    stopRun();
     ZoomColWidth = static_cast<std::int8_t>(StringGrid1->DefaultColWidth());
     ZoomRowHeight = static_cast<std::int8_t>(StringGrid1->DefaultRowHeight());
     ZoomFontSize = static_cast<std::int8_t>(StringGrid1->fontSize());
@@ -427,6 +502,7 @@ void TForm1::Button5Click()
 
 void TForm1::N5Click()
 {
+    stopRun();
     if (confirmBox(QStringLiteral("Хотите очистить память?"), this) != QMessageBox::Yes)
         return;
     const QString empty = cellText(CellEmpty);
@@ -437,12 +513,15 @@ void TForm1::N5Click()
 // Write and read sweep the bounds; the memory covers indexes 1..100, the bounds at most 99.
 void TForm1::N6Click()
 {
+    stopRun();
     sweep(std::min<int>(LastCol, MemorySize), std::min<int>(LastRow, MemorySize),
           [this](int c, int r) { Memory[c - 1][r - 1] = StringGrid1->cell(c, r); });
 }
 
 void TForm1::N7Click()
 {
+    stopRun();
+    const Change change(*this);
     sweep(std::min<int>(LastCol, MemorySize), std::min<int>(LastRow, MemorySize),
           [this](int c, int r) { StringGrid1->setCell(c, r, Memory[c - 1][r - 1]); });
 }
@@ -457,6 +536,7 @@ QRect TForm1::boardCells() const
 
 void TForm1::copyPattern()
 {
+    stopRun();
     QApplication::clipboard()->setText(
         Pattern::fromCells(StringGrid1->store(), boardCells()).toRle());
 }
@@ -465,6 +545,10 @@ void TForm1::copyPattern()
 // the grid repaints and announces together once the command has returned.
 void TForm1::pastePattern()
 {
+    stopRun();
+    // An open editor closes first, its cell keeping its text, and the paste lands on that cell.
+    StringGrid1->closeEditor();
+    const Change change(*this);
     Pattern::Refusal refusal;
     const Pattern pattern = Pattern::read(QApplication::clipboard()->text(), &refusal);
     if (refusal.reason != Pattern::Reason::None) {
@@ -477,10 +561,102 @@ void TForm1::pastePattern()
 }
 
 // ---------------------------------------------------------------------------------------------
+// Undo and redo
+
+History::Counter TForm1::counter() const
+{
+    return {MoveCount, StaticText1->text()};
+}
+
+void TForm1::showCounter(const History::Counter &counter)
+{
+    MoveCount = counter.moves;
+    setValueLabelText(StaticText1, counter.text);
+    StaticText1->setNextText(QString::number(nextMoveCount(MoveCount)));
+}
+
+bool TForm1::recordChange()
+{
+    return m_history.record(StringGrid1->store(), counter());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Run and stop
+
+void TForm1::runStop()
+{
+    if (m_runTimer.isActive())
+        stopRun();
+    else
+        startRun();
+}
+
+void TForm1::startRun()
+{
+    // The run shows the cells it steps: an edit in progress ends, as any command ends it.
+    StringGrid1->closeEditor();
+    m_runTimer.start(m_runInterval, this);
+    Run->setText(QStringLiteral("Стоп"));
+}
+
+void TForm1::stopRun()
+{
+    if (!m_runTimer.isActive())
+        return;
+    m_runTimer.stop();
+    Run->setText(QStringLiteral("Пуск"));
+}
+
+void TForm1::setRunInterval(int ms)
+{
+    m_runInterval = ms;
+    if (m_runTimer.isActive())
+        m_runTimer.start(m_runInterval, this);
+}
+
+void TForm1::runGeneration()
+{
+    // No command of the main window runs while a modal window is open.
+    if (QApplication::activeModalWidget() || StringGrid1->isEditing()) {
+        stopRun();
+        return;
+    }
+    if (!generation())
+        stopRun(); // a still life or an empty board: nothing more to show
+}
+
+void TForm1::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() == m_runTimer.timerId())
+        runGeneration();
+    else
+        QMainWindow::timerEvent(event);
+}
+
+void TForm1::undo()
+{
+    stopRun();
+    StringGrid1->closeEditor();
+    recordChange();
+    if (m_history.canUndo())
+        showCounter(m_history.undo(StringGrid1->store()));
+}
+
+void TForm1::redo()
+{
+    stopRun();
+    StringGrid1->closeEditor();
+    recordChange();
+    if (m_history.canRedo())
+        showCounter(m_history.redo(StringGrid1->store()));
+}
+
+// ---------------------------------------------------------------------------------------------
 // Dialogs and exit
 
 void TForm1::N1Click()
 {
+    stopRun();
     ensureDialogs();
     if (!Form2)
         return;
@@ -496,6 +672,7 @@ void TForm1::N1Click()
 
 void TForm1::N9Click()
 {
+    stopRun();
     ensureDialogs();
     if (!Form3)
         return;
@@ -504,6 +681,7 @@ void TForm1::N9Click()
 
 void TForm1::N3Click()
 {
+    stopRun();
     if (confirmBox(QStringLiteral("Хотите выйти?"), this) == QMessageBox::Yes)
         close();
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "engine/history.h"
 #include "toolkit/counterlabel.h"
 #include "toolkit/random.h"
 
+#include <QBasicTimer>
 #include <QMainWindow>
 #include <QString>
 
@@ -46,10 +48,21 @@ public:
     QAction *N8 = nullptr;
     QAction *N9 = nullptr;
     QMenu *MemoryMenu = nullptr;
-    // Ctrl+Shift+C and Ctrl+Shift+V: the board's pattern to and from the clipboard. They are in
-    // no menu.
+    // The board's context menu: undo, redo, the pattern keys and run, with their keys.
+    QMenu *BoardMenu = nullptr;
+    // Ctrl+Shift+C and Ctrl+Shift+V: the board's pattern to and from the clipboard, the cell
+    // editor open or not.
     QAction *CopyPattern = nullptr;
     QAction *PastePattern = nullptr;
+    // Ctrl+Z, and Ctrl+Shift+Z or Ctrl+Y: the board's changes taken back and done again.
+    QAction *Undo = nullptr;
+    QAction *Redo = nullptr;
+    // Ctrl+F5: generations one after another, at RunInterval, until Ctrl+F5 again, another
+    // command, the cell editor's opening, a modal window or a generation that changes nothing.
+    QAction *Run = nullptr;
+    // Ten generations a second: slow enough to follow a glider cell by cell, and far below the
+    // rate a screen shows (a generation and its paint take well under 1 ms on a 100 x 100 board).
+    static constexpr int RunInterval = 100;
 
     // Shared state of the commands. Bounds and indexes are the board's 8-bit coordinates.
     std::int8_t LastCol = 0;
@@ -94,14 +107,54 @@ public slots:
     // columns 1..ColCount-1 and rows 1..RowCount-1.
     void copyPattern();
     // The clipboard's pattern with its top-left at the current cell: "X" for live cells and " "
-    // for dead ones over its whole box. Cells beyond the last column or row are left out, with
-    // a beep; text that holds no pattern changes nothing and beeps.
+    // for dead ones over its whole box; an open cell editor closes first. Cells beyond the last
+    // column or row are left out, with a beep; text that holds no pattern changes nothing and
+    // beeps.
     void pastePattern();
+    // Takes back the last change of the board (a command that wrote cells, a row or column move,
+    // one cell edit from the editor's opening to its closing), restoring the cells and the move
+    // counter; an open cell editor closes first, its edit being the last change.
+    void undo();
+    // Does the last change taken back again.
+    void redo();
+    // Starts a run, or stops the one going on.
+    void runStop();
+
+public:
+    bool isRunning() const { return m_runTimer.isActive(); }
+    // The time between a run's generations, in milliseconds (RunInterval unless a test sets it).
+    void setRunInterval(int ms);
+    // What the run's timer does at each tick: one generation, or the stop.
+    void runGeneration();
+
+public:
+    const History &history() const { return m_history; }
 
 protected:
     bool event(QEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
 
 private:
+    // What a command that writes cells does around its writes: whatever changed before it (an
+    // edit so far) is one step, its own writes another.
+    class Change
+    {
+    public:
+        explicit Change(TForm1 &form) : m_form(form) { m_form.recordChange(); }
+        ~Change() { m_form.recordChange(); }
+        Change(const Change &) = delete;
+        Change &operator=(const Change &) = delete;
+
+    private:
+        TForm1 &m_form;
+    };
+    bool recordChange();
+    bool generation();
+    void startRun();
+    void stopRun();
+    History::Counter counter() const;
+    void showCounter(const History::Counter &counter);
+
     void MarkBirths();
     void MarkDeaths();
     void CommitMarks();
@@ -128,12 +181,17 @@ private:
     void buildToolStrip(QWidget *central);
     void buildMenu();
     void buildPatternKeys();
+    void buildBoardMenu();
+    void showBoardMenu(const QPoint &globalPos);
     // Gives the window's parts their colours under the application's palette.
     void applyColors();
     void setShortcuts(); // from the window's one table of shortcuts
     QRect boardCells() const;
 
     bool m_activated = false;
+    History m_history;
+    QBasicTimer m_runTimer;
+    int m_runInterval = RunInterval;
     Random m_random;
     std::function<quint32()> m_seedSource;
     std::function<quint32(quint32 bound)> m_drawSource;

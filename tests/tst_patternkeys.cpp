@@ -1,5 +1,5 @@
 // Ctrl+Shift+C and Ctrl+Shift+V in the main window: the board's pattern to and from the clipboard,
-// where the keys work and where they are left to the cell editor, what a paste writes, leaves
+// where the keys work, the cell editor open too, what a paste writes, leaves
 // alone and refuses, and how it is repainted and announced.
 
 #include "dependency.h"
@@ -66,7 +66,7 @@ private slots:
     void pasteAfterParameters();
     void keysWhereverTheFocusIs_data();
     void keysWhereverTheFocusIs();
-    void keysLeftToTheEditor();
+    void keysWithTheEditorOpen();
     void pasteRepaintsAndAnnouncesOnce();
 };
 
@@ -247,17 +247,18 @@ void TestPatternKeys::keysWhereverTheFocusIs()
     QCOMPARE(clipboard(), Glider);
 }
 
-// With the cell editor open, the editor gets both keys: the board and the clipboard stay, the
-// editor stays open with its text.
-void TestPatternKeys::keysLeftToTheEditor()
+// With the cell editor open, Ctrl+Shift+C copies the board with the editor's text counted and
+// leaves the editor open; Ctrl+Shift+V closes it, the cell keeping its text as when the current
+// cell moves, and pastes at that cell. Neither key reaches the editor.
+void TestPatternKeys::keysWithTheEditorOpen()
 {
     Game g;
     QVERIFY(g.ready);
+    g.grid.setCell(7, 6, QStringLiteral("X"));
     g.grid.setCurrentCell(5, 5);
-    QTest::keyClick(&g.grid, 'X');
+    QTest::mouseClick(g.grid.viewport(), Qt::LeftButton, {}, g.grid.cellRect(5, 5).center());
     QVERIFY(g.grid.isEditing());
-    QCOMPARE(QApplication::focusWidget(), g.grid.editor());
-    const QStringList before = g.texts();
+    QTest::keyClick(g.grid.editor(), 'X');
 
     struct KeyWatch : QObject
     {
@@ -275,22 +276,29 @@ void TestPatternKeys::keysLeftToTheEditor()
     g.grid.editor()->installEventFilter(&watch);
 
     BeepCounter beep;
-    setClipboard(Glider);
-    g.press(Qt::Key_V);
     setClipboard(QStringLiteral("old"));
     g.press(Qt::Key_C);
-    QCOMPARE(clipboard(), QStringLiteral("old"));
-    QCOMPARE(g.texts(), before);
-    QCOMPARE(beep.count, 0);
+    QCOMPARE(clipboard(), QStringLiteral("x = 3, y = 2, rule = B3/S23\no$2bo!\n"));
     QVERIFY(g.grid.isEditing());
+    QCOMPARE(QApplication::focusWidget(), g.grid.editor());
     QCOMPARE(g.grid.editor()->text(), QStringLiteral("X"));
-    QCOMPARE(watch.pressed, (QList<QKeyCombination>{CtrlShift | Qt::Key_V, CtrlShift | Qt::Key_C}));
 
-    // Closed again, the keys are the window's.
-    QTest::keyClick(g.grid.editor(), Qt::Key_Return);
+    QTest::keyClick(g.grid.editor(), 'y');
+    setClipboard(Glider);
+    g.press(Qt::Key_V);
     QVERIFY(!g.grid.isEditing());
-    g.press(Qt::Key_C);
-    QCOMPARE(clipboard(), QStringLiteral("x = 1, y = 1, rule = B3/S23\no!\n"));
+    QCOMPARE(QApplication::focusWidget(), &g.grid);
+    QCOMPARE(beep.count, 0);
+    QCOMPARE(watch.pressed, QList<QKeyCombination>{QKeyCombination(Qt::Key_Y)}); // the typed y
+    QCOMPARE(g.grid.cell(5, 5), QStringLiteral(" "));
+    QCOMPARE(g.grid.cell(6, 5), QStringLiteral("X"));
+    QCOMPARE(g.grid.cell(7, 6), QStringLiteral("X"));
+    QCOMPARE(g.grid.cell(7, 7), QStringLiteral("X"));
+    QCOMPARE(g.grid.cell(6, 6), QStringLiteral(" "));
+    // The edit was kept: taking the paste back shows it.
+    QTest::keyClick(&g.grid, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(g.grid.cell(5, 5), QStringLiteral("Xy"));
+    QCOMPARE(g.grid.cell(6, 5), QStringLiteral(" "));
 }
 
 // One paint of the pasted cells and one change event for them, as for the other commands.

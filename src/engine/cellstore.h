@@ -72,6 +72,9 @@ public:
 
     void setChangeHandler(ChangeHandler handler) { m_handler = std::move(handler); }
     const CellChanges &changes() const { return m_changes; }
+    // Counts the writes that changed a cell (a pass counts at least one): equal counts, the
+    // same cells.
+    quint64 writes() const { return m_writes; }
     void clearChanges() { m_changes.clear(); }
 
     static bool inDense(int col, int row)
@@ -109,6 +112,13 @@ public:
     {
         updateColumnSet(rowsThrough(lastCol), update);
     }
+    // The same pass over the dense columns firstCol..lastCol, the header column 0 included.
+    template <class Update> void updateColumns(int firstCol, int lastCol, Update update)
+    {
+        Q_ASSERT(firstCol >= 0 && lastCol < DenseSize);
+        const RowBits through = rowsThrough(lastCol) | (lastCol >= 0 ? RowBits(1) : RowBits(0));
+        updateColumnSet(through & ~(rowsThrough(firstCol - 1) | (firstCol > 0 ? 1 : 0)), update);
+    }
 
     // The full step's pass, as updateColumns(), but over only the columns that the step could
     // change: a column whose own cells and both neighbours' cells (header column, column
@@ -131,18 +141,24 @@ public:
         updateColumnSet(visit, update);
     }
 
-private:
+    // The texts kept as strings (see the layout above), keyed by key(col, row).
+    using Texts = QHash<quint64, QString>;
+    const Texts &texts() const { return m_texts; }
     static quint64 key(int col, int row)
     {
         Q_ASSERT(col >= 0 && row >= 0);
         return (static_cast<quint64>(static_cast<quint32>(col)) << 32) | static_cast<quint32>(row);
     }
+    static int keyCol(quint64 key) { return static_cast<int>(key >> 32); }
+    static int keyRow(quint64 key) { return static_cast<int>(key & 0xffffffffu); }
+
+private:
     CellCode farCode(int col, int row) const;
     void setDenseCode(int col, int row, CellCode code);
     void setOtherText(int col, int row, const QString &text);
     void moveLine(bool rows, int from, int to);
 
-    // The pass of updateColumns() over the columns of `visit` (bits 1..DenseSize-1).
+    // The pass of updateColumns() over the columns of `visit` (bit c: column c).
     template <class Update> void updateColumnSet(RowBits visit, Update update)
     {
         int firstChanged = -1;
@@ -172,6 +188,7 @@ private:
                 return;
             m_changes.addRowsUnbounded(c, changed);
             m_touched[c >> 6] |= quint64(1) << (c & 63);
+            ++m_writes;
             if (firstChanged < 0)
                 firstChanged = c;
             lastChanged = c;
@@ -194,6 +211,7 @@ private:
     }
     void changed(int col, int row)
     {
+        ++m_writes;
         touch(col);
         m_changes.add(col, row);
         if (m_handler)
@@ -201,8 +219,9 @@ private:
     }
 
     std::vector<Column> m_columns;
-    QHash<quint64, QString> m_texts;
+    Texts m_texts;
     CellChanges m_changes;
+    quint64 m_writes = 0;
     ChangeHandler m_handler;
     // The columns changed since the last full step began, that step's own changes included
     // (bit c: dense column c; m_touchedFar: any column beyond), and the bounds it ran with.

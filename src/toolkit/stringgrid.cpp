@@ -13,6 +13,8 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 
+#include <QContextMenuEvent>
+
 #include <algorithm>
 
 StringGrid::StringGrid(QWidget *parent)
@@ -29,6 +31,7 @@ StringGrid::StringGrid(QWidget *parent)
     connect(m_editorHost.get(), &CellEditorHost::navigationKey, this,
             &StringGrid::handleNavigationKey);
     connect(m_editorHost.get(), &CellEditorHost::lookChanged, this, &StringGrid::repaintAll);
+    connect(m_editorHost.get(), &CellEditorHost::closed, this, &StringGrid::editorClosed);
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -345,12 +348,14 @@ void StringGrid::moveRow(int from, int to)
 {
     m_store.moveRow(from, to);
     repaintAll();
+    emit linesMoved();
 }
 
 void StringGrid::moveColumn(int from, int to)
 {
     m_store.moveColumn(from, to);
     repaintAll();
+    emit linesMoved();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -381,6 +386,7 @@ void StringGrid::openEditor(CellEditorHost::Open mode)
     placeEditor();
     m_editorHost->open(mode, m_store.text(m_curCol, m_curRow));
     repaintAll();
+    emit editorOpened();
 }
 
 void StringGrid::closeEditor()
@@ -406,6 +412,11 @@ void StringGrid::keyPressEvent(QKeyEvent *event)
 {
     if (handleNavigationKey(event))
         return;
+    if (event->key() == Qt::Key_Menu ||
+        (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier)) {
+        requestMenuAtCurrentCell();
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -467,6 +478,28 @@ bool StringGrid::focusNextPrevChild(bool next)
 // ---------------------------------------------------------------------------------------------
 // Mouse: a click selects a playing cell (and edits it when it is already current); a press on a
 // header cell starts moving its row or column.
+
+void StringGrid::requestMenuAtCurrentCell()
+{
+    ensureVisible(m_curCol, m_curRow);
+    const QRect cell = cellRect(m_curCol, m_curRow);
+    emit menuRequested(viewport()->mapToGlobal(cell.isEmpty() ? QPoint() : cell.bottomLeft()));
+}
+
+// A context menu event of the viewport comes here with the viewport's coordinates.
+void StringGrid::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (event->reason() != QContextMenuEvent::Mouse) {
+        requestMenuAtCurrentCell();
+        return;
+    }
+    int col = 0;
+    int row = 0;
+    if (!cellAt(event->pos(), &col, &row) || col == 0 || row == 0)
+        return;
+    setCurrentCell(col, row);
+    emit menuRequested(event->globalPos());
+}
 
 void StringGrid::mousePressEvent(QMouseEvent *event)
 {

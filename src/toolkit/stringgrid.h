@@ -81,6 +81,8 @@ public:
     int topRow() const;  // first scrollable row shown
 
     bool isEditing() const { return m_editorHost->isEditing(); }
+    // Closes the cell editor; the cell keeps its text, as when the current cell moves.
+    void closeEditor();
     LineEditor *editor() const
     {
         return m_editorHost->editor();
@@ -93,6 +95,17 @@ public:
 
     QSize sizeHint() const override;
 
+signals:
+    // The cell editor opened over the current cell, or closed (the cell holds its text).
+    void editorOpened();
+    void editorClosed();
+    // moveRow() or moveColumn() moved the cells.
+    void linesMoved();
+    // The board's menu is asked for at globalPos: a right click on a playing cell (made the
+    // current cell first), the Menu key or Shift+F10 (under the current cell).
+    void menuRequested(const QPoint &globalPos);
+
+public:
     // The cache of cell images for texts that are no code, keyed by the part of a text that a
     // cell can show and bounded by entries and bytes (images, keys and their hash nodes). It is
     // emptied when the look changes and when the board holds no such text any more.
@@ -112,6 +125,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -132,9 +146,9 @@ private:
     QFont cellFont() const;
     void styleEditor();
     void openEditor(CellEditorHost::Open mode);
-    void closeEditor();
     void placeEditor();
     bool handleNavigationKey(QKeyEvent *event);
+    void requestMenuAtCurrentCell();
     void cancelDrag();
 
     CellStore m_store;

@@ -119,6 +119,7 @@ bool CellEditorHost::close()
     setTextQuietly(QString());
     m_closing = false;
     emit lookChanged();
+    emit closed();
     return true;
 }
 

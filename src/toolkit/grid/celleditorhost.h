@@ -52,6 +52,8 @@ signals:
     void navigationKey(QKeyEvent *event);
     // The editor closed, or took or lost the focus: the current cell's look changes.
     void lookChanged();
+    // The editor closed: the cell holds its text.
+    void closed();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "engine/cellstore.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+// The undo history of a board: steps of changed cells, each with the move counter before and
+// after it.
+//
+// The history keeps a copy of the store as it was at the end of the last step (the dense code
+// words, 8 KiB, and the hash of texts, shared until the store writes one). record() compares the
+// store with that copy and keeps only the cells that differ, so a step costs memory in proportion
+// to the cells it changed, whatever wrote them and however often: a dense cell whose code changed
+// costs one byte (its codes before and after) and the columns it lies in 32 bytes each; a cell
+// whose text before or after is no code keeps both texts. A cell written and written back is no
+// change.
+//
+// The steps together keep at most budget() bytes: a step that takes the history past it drops
+// the oldest steps until it fits (the newest step is always kept, however large).
+class History
+{
+public:
+    // What the move counter showed: its count and the counter box's text.
+    struct Counter
+    {
+        std::int32_t moves = 0;
+        QString text;
+        bool operator==(const Counter &) const = default;
+    };
+
+    static constexpr qsizetype DefaultBudget = qsizetype(32) * 1024 * 1024;
+
+    explicit History(qsizetype budget = DefaultBudget) : m_budget(budget) {}
+
+    // Drops every step: the store and the counter as they are now are where the history starts.
+    void reset(const CellStore &store, const Counter &counter);
+    // What changed in the store since the last record, reset, undo or redo becomes one step, and
+    // drops every step that could be redone; no changed cell is no step (the counter is taken as
+    // it is now either way). Returns whether a step was recorded.
+    bool record(const CellStore &store, const Counter &counter);
+
+    bool canUndo() const { return m_done > 0; }
+    bool canRedo() const { return m_done < m_steps.size(); }
+    // Writes the cells of the last step back as they were before it, and returns the counter as
+    // it was then. The store must hold no change since the last record (record() first).
+    Counter undo(CellStore &store);
+    // Writes the cells of the next undone step as they were after it; returns its counter.
+    Counter redo(CellStore &store);
+
+    qsizetype undoSteps() const { return qsizetype(m_done); }
+    qsizetype redoSteps() const { return qsizetype(m_steps.size() - m_done); }
+    // The memory the steps keep, and its bound.
+    qsizetype bytes() const { return m_bytes; }
+    qsizetype budget() const { return m_budget; }
+
+private:
+    // The changed rows of a dense column; their codes are the step's bytes from `offset` on, in
+    // row order.
+    struct ColumnChange
+    {
+        RowBits rows = 0;
+        quint32 offset = 0;
+        quint8 col = 0;
+    };
+    // A cell whose text before or after is no code, with both texts.
+    struct TextChange
+    {
+        int col = 0;
+        int row = 0;
+        QString before;
+        QString after;
+    };
+    struct Step
+    {
+        std::vector<ColumnChange> columns;
+        std::vector<quint8> codes; // the code before in the low nibble, after in the high one
+        std::vector<TextChange> texts;
+        Counter before;
+        Counter after;
+        qsizetype bytes = 0;
+    };
+
+    void snapshot(const CellStore &store);
+    QString snapshotText(int col, int row) const;
+    void apply(CellStore &store, const Step &step, bool after);
+    static qsizetype sizeOf(const Step &step);
+
+    std::vector<CellStore::Column> m_columns; // the copy's dense code words
+    CellStore::Texts m_texts;                 // the copy's texts
+    quint64 m_writes = 0;                     // the store's count of writes when the copy was taken
+    Counter m_counter;
+    std::deque<Step> m_steps;
+    std::size_t m_done = 0; // the steps before this one are done, the rest undone
+    qsizetype m_bytes = 0;
+    qsizetype m_budget;
+};

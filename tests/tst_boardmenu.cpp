@@ -1,0 +1,166 @@
+// The board's context menu: its items and keys, which are disabled when, and the three ways to
+// open it (a right click on a playing cell, which becomes the current cell; the Menu key;
+// Shift+F10).
+
+#include "game.h"
+#include "support.h"
+#include "toolkit/stringgrid.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+#include <functional>
+
+namespace {
+struct Game
+{
+    TForm1 form;
+    StringGrid &grid = *form.StringGrid1;
+    QMenu &menu = *form.BoardMenu;
+    bool ready = showActive(form);
+
+    // The items' texts and their enabled states, as the open menu shows them.
+    QStringList items() const
+    {
+        QStringList all;
+        for (const QAction *a : menu.actions())
+            if (!a->isSeparator())
+                all << (a->isEnabled() ? QString() : QStringLiteral("(off) ")) + a->text();
+        return all;
+    }
+    bool open()
+    {
+        QTest::keyClick(&grid, Qt::Key_Menu);
+        return menu.isVisible();
+    }
+    void close()
+    {
+        menu.hide();
+        QTRY_VERIFY(!menu.isVisible());
+    }
+};
+
+void rightClick(Game &g, int col, int row)
+{
+    const QPoint at = g.grid.viewport()->mapTo(&g.form, g.grid.cellRect(col, row).center());
+    QTest::mouseClick(g.form.windowHandle(), Qt::RightButton, {}, at);
+}
+
+using Opener = std::function<void(Game &)>;
+} // namespace
+Q_DECLARE_METATYPE(Opener)
+
+class TestBoardMenu : public QObject
+{
+    Q_OBJECT
+private slots:
+    void itemsAndKeys();
+    void disabledWhereTheyCannotAct();
+    void opens_data();
+    void opens();
+    void noMenuOnTheHeaders();
+};
+
+void TestBoardMenu::itemsAndKeys()
+{
+    Game g;
+    QVERIFY(g.ready);
+    QList<QPair<QString, QKeySequence>> items;
+    for (const QAction *a : g.menu.actions())
+        if (!a->isSeparator())
+            items.append({a->text(), a->shortcut()});
+    const QList<QPair<QString, QKeySequence>> expected{
+        {QStringLiteral("Отменить"), QKeySequence(Qt::CTRL | Qt::Key_Z)},
+        {QStringLiteral("Повторить"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
+        {QStringLiteral("Копировать образец"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)},
+        {QStringLiteral("Вставить образец"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V)},
+        {QStringLiteral("Пуск"), QKeySequence(Qt::CTRL | Qt::Key_F5)},
+    };
+    QCOMPARE(items, expected);
+    g.form.runStop();
+    QCOMPARE(g.menu.actions().constLast()->text(), QStringLiteral("Стоп"));
+    g.form.runStop();
+    // The menu bar keeps its items.
+    QCOMPARE(g.form.menuBar()->actions().size(), 6);
+}
+
+void TestBoardMenu::disabledWhereTheyCannotAct()
+{
+    Game g;
+    QVERIFY(g.ready);
+    QApplication::clipboard()->clear();
+    QVERIFY(g.open());
+    QCOMPARE(g.items(), (QStringList{"(off) Отменить", "(off) Повторить", "Копировать образец",
+                                     "(off) Вставить образец", "Пуск"}));
+    g.close();
+    // Closed, the items are the window's keys again.
+    for (const QAction *a : g.menu.actions())
+        QVERIFY(a->isEnabled());
+
+    g.grid.setCell(10, 9, QStringLiteral("X"));
+    g.grid.setCell(10, 10, QStringLiteral("X"));
+    g.grid.setCell(10, 11, QStringLiteral("X"));
+    QApplication::clipboard()->setText(QStringLiteral("x = 1, y = 1\no!"));
+    QVERIFY(g.open());
+    QCOMPARE(g.items(), (QStringList{"Отменить", "(off) Повторить", "Копировать образец",
+                                     "Вставить образец", "Пуск"}));
+    g.close();
+    QTest::keyClick(&g.grid, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(g.grid.cell(10, 9), QStringLiteral(" "));
+    QVERIFY(g.open());
+    QCOMPARE(g.items(), (QStringList{"(off) Отменить", "Повторить", "Копировать образец",
+                                     "Вставить образец", "Пуск"}));
+    g.close();
+}
+
+void TestBoardMenu::opens_data()
+{
+    QTest::addColumn<Opener>("opener");
+    QTest::addColumn<QPoint>("current"); // the current cell once the menu is up
+
+    QTest::newRow("right click") << Opener([](Game &g) {
+        // Through the window, as the platform delivers it: the window makes the context menu
+        // event of the press.
+        rightClick(g, 7, 8);
+    }) << QPoint(7, 8);
+    QTest::newRow("Menu key") << Opener([](Game &g) { QTest::keyClick(&g.grid, Qt::Key_Menu); })
+                              << QPoint(3, 4);
+    QTest::newRow("Shift+F10") << Opener([](Game &g) {
+        QTest::keyClick(&g.grid, Qt::Key_F10, Qt::ShiftModifier);
+    }) << QPoint(3, 4);
+}
+
+void TestBoardMenu::opens()
+{
+    QFETCH(Opener, opener);
+    QFETCH(QPoint, current);
+    Game g;
+    QVERIFY(g.ready);
+    g.grid.setCurrentCell(3, 4);
+    opener(g);
+    QTRY_VERIFY(g.menu.isVisible());
+    QCOMPARE(QPoint(g.grid.currentCol(), g.grid.currentRow()), current);
+    QVERIFY(!g.grid.isEditing());
+    // The keyboard reaches the menu: Escape closes it, the board keeps the focus.
+    QTest::keyClick(&g.menu, Qt::Key_Escape);
+    QTRY_VERIFY(!g.menu.isVisible());
+    QTRY_COMPARE(QApplication::focusWidget(), &g.grid);
+}
+
+void TestBoardMenu::noMenuOnTheHeaders()
+{
+    Game g;
+    QVERIFY(g.ready);
+    rightClick(g, 0, 5);
+    rightClick(g, 5, 0);
+    QCoreApplication::processEvents();
+    QVERIFY(!g.menu.isVisible());
+    QCOMPARE(QPoint(g.grid.currentCol(), g.grid.currentRow()), QPoint(1, 1));
+}
+
+QTEST_MAIN(TestBoardMenu)
+#include "tst_boardmenu.moc"
