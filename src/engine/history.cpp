@@ -1,5 +1,6 @@
 #include "engine/history.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -20,32 +21,6 @@ qsizetype textBytes(const QString &text)
 {
     // A shared code literal or the empty text allocates nothing.
     return text.isDetached() ? qsizetype(sizeof(char16_t)) * text.capacity() + 16 : 0;
-}
-// The codes of the rows `rows` of a column, in row order, before (low nibble) and after (high
-// nibble) into `out`: live 1, empty 2, birth 3, death 4, none 0. Half a column at a time, in
-// 64-bit words: a 128-bit shift per word and row would cost most of a record.
-quint8 *packCodes(const CellStore::Column &was, const CellStore::Column &now, RowBits rows,
-                  quint8 *out)
-{
-    for (int half = 0; half < 2; ++half) {
-        const int shift = half * 64;
-        const auto word = [shift](RowBits w) { return quint64(w >> shift); };
-        quint64 m = word(rows);
-        const quint64 wl = word(was.live), we = word(was.empty), wb = word(was.birth),
-                      wd = word(was.death);
-        const quint64 nl = word(now.live), ne = word(now.empty), nb = word(now.birth),
-                      nd = word(now.death);
-        while (m) {
-            const int r = __builtin_ctzll(m);
-            m &= m - 1;
-            const auto code = [r](quint64 l, quint64 e, quint64 b, quint64 d) {
-                return unsigned(((l >> r) & 1) | (((e >> r) & 1) << 1) | (((b >> r) & 1) * 3) |
-                                (((d >> r) & 1) << 2));
-            };
-            *out++ = quint8(code(wl, we, wb, wd) | (code(nl, ne, nb, nd) << 4));
-        }
-    }
-    return out;
 }
 } // namespace
 
@@ -85,34 +60,23 @@ bool History::record(const CellStore &store, const Counter &counter)
         return false;
     }
     Step step;
-    // Two passes: the changed rows of every column and their number first, so that the step's
-    // vectors are allocated once, at their size.
-    std::array<RowBits, DenseSize> changedRows;
-    int changedColumns = 0;
-    std::size_t changedCells = 0;
+    // The columns whose code words differ from the copy's, then their planes' changes.
+    std::array<quint8, DenseSize> differing;
+    int count = 0;
     for (int c = 0; c < DenseSize; ++c) {
         const CellStore::Column &was = m_columns[std::size_t(c)];
         const CellStore::Column &now = store.column(c);
-        const RowBits rows = (was.live ^ now.live) | (was.empty ^ now.empty) |
-                             (was.birth ^ now.birth) | (was.death ^ now.death);
-        changedRows[std::size_t(c)] = rows;
-        if (rows) {
-            ++changedColumns;
-            changedCells += std::size_t(__builtin_popcountll(quint64(rows)) +
-                                        __builtin_popcountll(quint64(rows >> 64)));
-        }
+        if ((was.live ^ now.live) | (was.empty ^ now.empty) | (was.birth ^ now.birth) |
+            (was.death ^ now.death))
+            differing[std::size_t(count++)] = quint8(c);
     }
-    if (changedColumns) {
-        step.columns.reserve(std::size_t(changedColumns));
-        step.codes.resize(changedCells);
-        quint8 *code = step.codes.data();
-        for (int c = 0; c < DenseSize; ++c) {
-            const RowBits rows = changedRows[std::size_t(c)];
-            if (!rows)
-                continue;
-            step.columns.push_back({rows, quint32(code - step.codes.data()), quint8(c)});
-            code = packCodes(m_columns[std::size_t(c)], store.column(c), rows, code);
-        }
+    step.columns.reserve(std::size_t(count));
+    for (int i = 0; i < count; ++i) {
+        const int c = differing[std::size_t(i)];
+        const CellStore::Column &was = m_columns[std::size_t(c)];
+        const CellStore::Column &now = store.column(c);
+        step.columns.push_back({was.live ^ now.live, was.empty ^ now.empty, was.birth ^ now.birth,
+                                was.death ^ now.death, quint8(c)});
     }
     const CellStore::Texts &texts = store.texts();
     if (!texts.isSharedWith(m_texts)) {
@@ -131,6 +95,24 @@ bool History::record(const CellStore &store, const Counter &counter)
                 textChange(it.key());
         }
     }
+    // A cell whose text before or after is no code is written back by its text, which sets its
+    // code too: its planes stay out of the step.
+    for (const TextChange &t : step.texts) {
+        if (!CellStore::inDense(t.col, t.row))
+            continue;
+        const auto k = std::find_if(step.columns.begin(), step.columns.end(),
+                                    [&t](const ColumnChange &k) { return k.col == t.col; });
+        if (k == step.columns.end())
+            continue;
+        const RowBits keep = ~(RowBits(1) << t.row);
+        k->live &= keep;
+        k->empty &= keep;
+        k->birth &= keep;
+        k->death &= keep;
+    }
+    step.columns.erase(std::remove_if(step.columns.begin(), step.columns.end(),
+                                      [](const ColumnChange &k) { return !k.rows(); }),
+                       step.columns.end());
     const bool changed = !step.columns.empty() || !step.texts.empty();
     if (changed) {
         step.before = m_counter;
@@ -149,7 +131,13 @@ bool History::record(const CellStore &store, const Counter &counter)
             m_steps.pop_front();
             --m_done;
         }
-        snapshot(store);
+        // The copy differs from the store in those columns and its texts alone.
+        for (int i = 0; i < count; ++i) {
+            const int c = differing[std::size_t(i)];
+            m_columns[std::size_t(c)] = store.column(c);
+        }
+        m_texts = store.texts();
+        m_writes = store.writes();
     }
     m_counter = counter;
     return changed;
@@ -179,43 +167,20 @@ void History::apply(CellStore &store, const Step &step, bool after)
 {
     for (const TextChange &t : step.texts)
         store.setText(t.col, t.row, after ? t.after : t.before);
+    // The store is as the copy (record() first), so the planes' changes turn it into the other
+    // side of the step, either way.
     if (!step.columns.empty()) {
         std::size_t next = 0;
-        const int shift = after ? 4 : 0;
         store.updateColumns(step.columns.front().col, step.columns.back().col,
                             [&](int c, CellStore::Column &k) -> RowBits {
                                 if (next == step.columns.size() || step.columns[next].col != c)
                                     return 0;
                                 const ColumnChange &change = step.columns[next++];
-                                CellStore::Column target;
-                                std::size_t i = change.offset;
-                                forEachRow(change.rows, [&](int r) {
-                                    const RowBits bit = RowBits(1) << r;
-                                    switch (CellCode((step.codes[i++] >> shift) & 0xf)) {
-                                    case CellLive:
-                                        target.live |= bit;
-                                        break;
-                                    case CellEmpty:
-                                        target.empty |= bit;
-                                        break;
-                                    case CellBirth:
-                                        target.birth |= bit;
-                                        break;
-                                    case CellDeath:
-                                        target.death |= bit;
-                                        break;
-                                    case CellOther:
-                                        break;
-                                    }
-                                });
-                                const CellStore::Column was = k;
-                                const RowBits keep = ~change.rows;
-                                k.live = (k.live & keep) | target.live;
-                                k.empty = (k.empty & keep) | target.empty;
-                                k.birth = (k.birth & keep) | target.birth;
-                                k.death = (k.death & keep) | target.death;
-                                return (was.live ^ k.live) | (was.empty ^ k.empty) |
-                                       (was.birth ^ k.birth) | (was.death ^ k.death);
+                                k.live ^= change.live;
+                                k.empty ^= change.empty;
+                                k.birth ^= change.birth;
+                                k.death ^= change.death;
+                                return change.rows();
                             });
     }
     snapshot(store);
@@ -223,9 +188,9 @@ void History::apply(CellStore &store, const Step &step, bool after)
 
 qsizetype History::sizeOf(const Step &step)
 {
-    qsizetype bytes =
-        qsizetype(sizeof(Step)) + qsizetype(step.columns.capacity() * sizeof(ColumnChange)) +
-        qsizetype(step.codes.capacity()) + qsizetype(step.texts.capacity() * sizeof(TextChange));
+    qsizetype bytes = qsizetype(sizeof(Step)) +
+                      qsizetype(step.columns.capacity() * sizeof(ColumnChange)) +
+                      qsizetype(step.texts.capacity() * sizeof(TextChange));
     for (const TextChange &t : step.texts)
         bytes += textBytes(t.before) + textBytes(t.after);
     return bytes;

@@ -13,11 +13,12 @@
 //
 // The history keeps a copy of the store as it was at the end of the last step (the dense code
 // words, 8 KiB, and the hash of texts, shared until the store writes one). record() compares the
-// store with that copy and keeps only the cells that differ, so a step costs memory in proportion
-// to the cells it changed, whatever wrote them and however often: a dense cell whose code changed
-// costs one byte (its codes before and after) and the columns it lies in 32 bytes each; a cell
-// whose text before or after is no code keeps both texts. A cell written and written back is no
-// change.
+// store with that copy and keeps only what differs, so a step costs memory in proportion to the
+// cells it changed, whatever wrote them and however often, and never in proportion to the board:
+// each column whose codes changed keeps its code planes' changes (80 bytes, for one cell or for
+// all of its rows: a record compares and an undo applies whole column words, which keeps both a
+// few instructions a column); a cell whose text before or after is no code keeps both texts. A
+// cell written and written back is no change.
 //
 // The steps together keep at most budget() bytes: a step that takes the history past it drops
 // the oldest steps until it fits (the newest step is always kept, however large).
@@ -58,13 +59,16 @@ public:
     qsizetype budget() const { return m_budget; }
 
 private:
-    // The changed rows of a dense column; their codes are the step's bytes from `offset` on, in
-    // row order.
+    // The code planes' changes of a dense column: each row whose code changed has its bit in
+    // the plane of its code before and in that of its code after.
     struct ColumnChange
     {
-        RowBits rows = 0;
-        quint32 offset = 0;
+        RowBits live = 0;
+        RowBits empty = 0;
+        RowBits birth = 0;
+        RowBits death = 0;
         quint8 col = 0;
+        RowBits rows() const { return live | empty | birth | death; }
     };
     // A cell whose text before or after is no code, with both texts.
     struct TextChange
@@ -77,7 +81,6 @@ private:
     struct Step
     {
         std::vector<ColumnChange> columns;
-        std::vector<quint8> codes; // the code before in the low nibble, after in the high one
         std::vector<TextChange> texts;
         Counter before;
         Counter after;
