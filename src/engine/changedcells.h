@@ -31,16 +31,15 @@ public:
             auto bits = static_cast<quint64>(m_rows >> shift);
             if (!bits)
                 continue;
-            const auto live = static_cast<quint64>(m_codes->live >> shift);
-            const auto empty = static_cast<quint64>(m_codes->empty >> shift);
-            const auto birth = static_cast<quint64>(m_codes->birth >> shift);
-            const auto death = static_cast<quint64>(m_codes->death >> shift);
+            // A cell holds at most one code: bit k of its number is in plane k.
+            const auto plane0 = static_cast<quint64>((m_codes->live | m_codes->birth) >> shift);
+            const auto plane1 = static_cast<quint64>((m_codes->empty | m_codes->birth) >> shift);
+            const auto plane2 = static_cast<quint64>(m_codes->death >> shift);
+            static_assert(CellLive == 1 && CellEmpty == 2 && CellBirth == 3 && CellDeath == 4);
             while (bits) {
                 const int r = __builtin_ctzll(bits);
-                // A cell holds at most one code: its number is the sum.
                 const auto code = static_cast<quint8>(
-                    ((live >> r) & 1) * CellLive + ((empty >> r) & 1) * CellEmpty +
-                    ((birth >> r) & 1) * CellBirth + ((death >> r) & 1) * CellDeath);
+                    ((plane0 >> r) & 1) | (((plane1 >> r) & 1) << 1) | (((plane2 >> r) & 1) << 2));
                 visit(shift + r, static_cast<CellCode>(code));
                 bits &= bits - 1;
             }

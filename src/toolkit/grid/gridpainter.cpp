@@ -444,10 +444,15 @@ void GridPainter::paintChangedCells(QPainter &p, const PaintContext &ctx)
     const auto paintColumn = [&](const ChangedRows &rows) {
         const int col = rows.col();
         // Header cells, the current cell and other texts go the whole way through paintCell.
-        const bool header = col == 0;
-        const int current = col == curCol ? curRow : -1;
+        if (col == 0) {
+            rows.forEachRow([&](int row) {
+                paintCell(p, col, row, deviceCell(cellOrigin(col, row, s), dev), ctx, false);
+            });
+            return;
+        }
+        const int current = col == curCol ? curRow : 0;
         const auto whole = [&](int row, CellCode code) {
-            return header || row == 0 || code == CellOther || row == current;
+            return (code == CellOther) | (row == 0) | (row == current);
         };
         const int x = cellOrigin(col, 0, s).x();
         const int left = dev.x(x);
