@@ -2,6 +2,7 @@
 // QtCore only: no window system is needed.
 
 #include "engine/cellstore.h"
+#include "engine/changedcells.h"
 
 #include <QTest>
 
@@ -36,6 +37,8 @@ private slots:
     void changesAreReported();
     void moveKeepsCodes_data();
     void moveKeepsCodes();
+    void changedCellsView_data();
+    void changedCellsView();
 };
 
 void TestCellStore::codes_data()
@@ -215,6 +218,69 @@ void TestCellStore::moveKeepsCodes()
         const QPoint q = at(to + step, others[i]);
         QCOMPARE(store.text(q.x(), q.y()), QStringLiteral("was at %1").arg(to));
     }
+}
+
+void TestCellStore::changedCellsView_data()
+{
+    QTest::addColumn<QRect>("area");
+    QTest::newRow("the whole dense part") << QRect(0, 0, 128, 128);
+    QTest::newRow("scrolled, rows across the word halves") << QRect(5, 60, 10, 6);
+    QTest::newRow("scrolled to the far edge") << QRect(64, 100, 100, 100);
+    QTest::newRow("nothing shown but the fixed row and column") << QRect(1, 1, 0, 0);
+}
+
+// The view hands out exactly the changed dense cells within the area or in the fixed row and
+// column, column 0 first, then by column and row, each with the code its cell holds now; the
+// far cells only by their bounds.
+void TestCellStore::changedCellsView()
+{
+    QFETCH(QRect, area);
+    CellStore store;
+    store.setCode(9, 9, CellLive);
+    store.clearChanges(); // a cell changed before is no change now
+    const QList<std::pair<QPoint, QString>> writes = {
+        {{0, 3}, "X"},     {{0, 0}, "X"},    {{5, 0}, "L"},   {{5, 63}, "M"},  {{5, 64}, " "},
+        {{5, 127}, "X"},   {{7, 62}, "abc"}, {{7, 65}, "L"},  {{127, 1}, "M"}, {{64, 100}, "L"},
+        {{127, 127}, " "}, {{130, 5}, "X"},  {{5, 130}, "X"}, {{9, 9}, "abc"}, {{6, 61}, "X"},
+    };
+    for (const auto &[at, text] : writes)
+        store.setText(at.x(), at.y(), text);
+    store.setText(6, 61, QString()); // changed twice, back to the empty text
+    const CellChanges &changes = store.changes();
+
+    QList<std::tuple<int, int, CellCode>> want;
+    for (int c = 0; c < 128; ++c) {
+        for (int r = 0; r < 128; ++r) {
+            const bool inArea = (c == 0 || (c >= area.left() && c <= area.right())) &&
+                                (r == 0 || (r >= area.top() && r <= area.bottom()));
+            if (inArea && changes.contains(c, r))
+                want.append({c, r, store.code(c, r)});
+        }
+    }
+    QList<std::tuple<int, int, CellCode>> got;
+    forEachChanged(store, changes, area, [&](const ChangedRows &rows) {
+        QList<int> rowList;
+        rows.forEachRow([&](int r) { rowList.append(r); });
+        QCOMPARE(rows.count(), rowList.size());
+        QCOMPARE(rows.firstRow(), rowList.first());
+        QCOMPARE(rows.lastRow(), rowList.last());
+        QList<int> cellRows;
+        rows.forEachCell([&](int r, CellCode code) {
+            cellRows.append(r);
+            got.append({rows.col(), r, code});
+        });
+        QCOMPARE(cellRows, rowList);
+    });
+    QCOMPARE(got, want);
+    QVERIFY(!want.isEmpty());
+
+    // Beyond the dense part a cell counts as changed where the far changes' bounds hold it.
+    QVERIFY(changes.contains(130, 5));
+    QVERIFY(changes.contains(5, 130));
+    QVERIFY(changes.contains(100, 129)); // inside the far bounds, never written
+    QVERIFY(!changes.contains(131, 5));
+    QVERIFY(!changes.contains(9, 10));
+    QVERIFY(changes.contains(9, 9));
 }
 
 QTEST_GUILESS_MAIN(TestCellStore)

@@ -19,6 +19,15 @@ public:
     QRect farBounds() const { return m_far; }
     // The changed rows of a column below DenseSize.
     RowBits rows(int col) const { return m_rows[static_cast<std::size_t>(col)]; }
+    // Whether the cell at non-negative indexes changed: exactly so in columns and rows
+    // 0..DenseSize-1; beyond them, whether it lies within the bounds of the changes there, all
+    // that is kept of them.
+    bool contains(int col, int row) const
+    {
+        if (static_cast<unsigned>(col | row) < static_cast<unsigned>(DenseSize))
+            return hasRow(rows(col), row);
+        return m_far.contains(col, row);
+    }
 
     void add(int col, int row);
     // Rows of a column below DenseSize; `rows` may be 0.

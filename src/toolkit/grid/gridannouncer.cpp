@@ -1,5 +1,6 @@
 #include "toolkit/grid/gridannouncer.h"
 
+#include "engine/changedcells.h"
 #include "toolkit/grid/gridaccessible.h"
 #include "toolkit/stringgrid.h"
 
@@ -66,15 +67,9 @@ void GridAnnouncer::cellsChanged(const CellChanges &changes)
     const int curRow = m_grid.currentRow();
     const QRect extent(0, 0, colCount, rowCount);
     QRect cells = changes.farBounds() & extent;
-    const RowBits rows = 1 | rowsThrough(std::min(rowCount, DenseSize) - 1);
-    const QRect bounds = changes.bounds();
-    const int lastCol = std::min({colCount - 1, DenseSize - 1, bounds.right()});
-    for (int c = std::max(0, bounds.left()); c <= lastCol; ++c) {
-        if (const RowBits changed = changes.rows(c) & rows) {
-            const int top = lowestRow(changed);
-            cells |= QRect(c, top, 1, highestRow(changed) - top + 1);
-        }
-    }
+    forEachChanged(m_grid.store(), changes, extent, [&](const ChangedRows &rows) {
+        cells |= QRect(rows.col(), rows.firstRow(), 1, rows.lastRow() - rows.firstRow() + 1);
+    });
     // The table holds the playing cells only, board cell (c, r) at table cell (c - 1, r - 1).
     const QRect table = (cells & QRect(1, 1, colCount - 1, rowCount - 1)).translated(-1, -1);
     if (table.isEmpty())
@@ -85,9 +80,7 @@ void GridAnnouncer::cellsChanged(const CellChanges &changes)
     event.setFirstColumn(table.left());
     event.setLastColumn(table.right());
     QAccessible::updateAccessibility(&event);
-    const bool currentChanged = CellStore::inDense(curCol, curRow)
-                                    ? hasRow(changes.rows(curCol), curRow)
-                                    : cells.contains(curCol, curRow);
+    const bool currentChanged = changes.contains(curCol, curRow);
     if (currentChanged)
         announceCell(QAccessible::NameChanged, curCol, curRow);
 }

@@ -1,5 +1,6 @@
 #include "toolkit/grid/gridpainter.h"
 
+#include "engine/changedcells.h"
 #include "toolkit/graphics.h"
 #include "toolkit/stringgrid.h"
 
@@ -91,28 +92,16 @@ void GridPainter::cellsChanged(const CellChanges &changes)
 QRegion GridPainter::changedArea(const CellChanges &changes) const
 {
     const Shown s = shown();
-    const QRect bounds = changes.bounds();
-    // Shown rows of the dense part: the header row and top..top+rows-1.
-    const int lastRow = std::min(s.top + s.rows - 1, DenseSize - 1);
-    const RowBits shownRows = 1 | (rowsThrough(lastRow) & ~rowsThrough(s.top - 1));
-    const int firstCol = std::max(s.left, bounds.left());
-    const int lastCol = std::min({s.left + s.cols - 1, bounds.right(), DenseSize - 1});
-    const auto forEachShownColumn = [&](auto visit) {
-        if (bounds.left() == 0)
-            visit(0, changes.rows(0) & shownRows);
-        for (int c = firstCol; c <= lastCol; ++c)
-            visit(c, changes.rows(c) & shownRows);
-    };
+    const CellStore &store = m_grid.store();
+    const QRect shownCells(s.left, s.top, s.cols, s.rows);
     int count = 0;
     int colLo = INT_MAX, colHi = -1, rowLo = INT_MAX, rowHi = -1;
-    forEachShownColumn([&](int col, RowBits rows) {
-        if (!rows)
-            return;
-        count += rowCount(rows);
-        colLo = std::min(colLo, col);
-        colHi = std::max(colHi, col);
-        rowLo = std::min(rowLo, lowestRow(rows));
-        rowHi = std::max(rowHi, highestRow(rows));
+    forEachChanged(store, changes, shownCells, [&](const ChangedRows &rows) {
+        count += rows.count();
+        colLo = std::min(colLo, rows.col());
+        colHi = std::max(colHi, rows.col());
+        rowLo = std::min(rowLo, rows.firstRow());
+        rowHi = std::max(rowHi, rows.lastRow());
     });
     if (count == 0)
         return QRegion();
@@ -128,8 +117,8 @@ QRegion GridPainter::changedArea(const CellChanges &changes) const
         return all & viewport;
     }
     QRegion few;
-    forEachShownColumn([&](int col, RowBits rows) {
-        forEachRow(rows, [&](int row) { few += QRect(cellOrigin(col, row, s), cell); });
+    forEachChanged(store, changes, shownCells, [&](const ChangedRows &rows) {
+        rows.forEachRow([&](int row) { few += QRect(cellOrigin(rows.col(), row, s), cell); });
     });
     return few & viewport;
 }
@@ -437,36 +426,34 @@ void GridPainter::paintArea(QPainter &p, const QRect &area, const PaintContext &
 }
 
 // The cells the store reported changed, each painted whole over what the backing store holds.
-// Cells of the four codes take their images by the column's code words; texts that are no
-// code, header cells and the current cell go through paintCell.
+// Cells of the four codes take their images; texts that are no code, header cells and the
+// current cell go through paintCell.
 void GridPainter::paintChangedCells(QPainter &p, const PaintContext &ctx)
 {
     const Shown &s = ctx.shown;
-    const QRect bounds = m_unpainted.bounds();
-    if (bounds.isEmpty())
-        return;
-    const CellStore &store = m_grid.store();
     const int curCol = m_grid.currentCol();
     const int curRow = m_grid.currentRow();
-    const int lastRow = std::min(s.top + s.rows - 1, DenseSize - 1);
-    const RowBits shownRows = rowsThrough(lastRow) & ~rowsThrough(s.top - 1);
-    const QPixmap &live = glyph(CellLive, cellText(CellLive));
-    const QPixmap &empty = blank(false, ctx);
-    const QPixmap &birth = glyph(CellBirth, cellText(CellBirth));
-    const QPixmap &death = glyph(CellDeath, cellText(CellDeath));
+    // By code; CellOther's cells take paintCell.
+    const std::array<const QPixmap *, 5> images = {
+        nullptr, &glyph(CellLive, cellText(CellLive)), &blank(false, ctx),
+        &glyph(CellBirth, cellText(CellBirth)), &glyph(CellDeath, cellText(CellDeath))};
     const Device &dev = ctx.dev;
     const int pitchX = m_grid.DefaultColWidth() + 1;
     const int pitchY = m_grid.DefaultRowHeight() + 1;
     const int line = dev.line;
-    const auto paintColumn = [&](int col) {
-        const RowBits rows = m_unpainted.rows(col) & (shownRows | 1);
-        if (!rows)
-            return;
-        const CellStore::Column &k = store.column(col);
+    const auto paintColumn = [&](const ChangedRows &rows) {
+        const int col = rows.col();
         // Header cells, the current cell and other texts go the whole way through paintCell.
-        RowBits whole = col == 0 ? ~RowBits(0) : k.other() | 1;
-        if (col == curCol && curRow < DenseSize)
-            whole |= RowBits(1) << curRow;
+        if (col == 0) {
+            rows.forEachRow([&](int row) {
+                paintCell(p, col, row, deviceCell(cellOrigin(col, row, s), dev), ctx, false);
+            });
+            return;
+        }
+        const int current = col == curCol ? curRow : 0;
+        const auto whole = [&](int row, CellCode code) {
+            return (code == CellOther) | (row == 0) | (row == current);
+        };
         const int x = cellOrigin(col, 0, s).x();
         const int left = dev.x(x);
         const int width = dev.x(x + pitchX) - line - left;
@@ -476,38 +463,27 @@ void GridPainter::paintChangedCells(QPainter &p, const PaintContext &ctx)
             // Every cell as large as the images: the plain copy, nothing to round.
             const int top0 = dev.y(y0);
             const int pitch = pitchY * dev.wholeScale;
-            forEachRow(rows, [&](int row) {
-                if (hasRow(whole, row)) {
+            rows.forEachCell([&](int row, CellCode code) {
+                if (whole(row, code)) {
                     paintCell(p, col, row, deviceCell(cellOrigin(col, row, s), dev), ctx, false);
                     return;
                 }
-                const QPixmap &image = hasRow(k.live, row)    ? live
-                                       : hasRow(k.empty, row) ? empty
-                                       : hasRow(k.birth, row) ? birth
-                                                              : death;
-                p.drawPixmap(QPoint(left, top0 + pitch * row), image);
+                p.drawPixmap(QPoint(left, top0 + pitch * row), *images[code]);
             });
             return;
         }
-        forEachRow(rows, [&](int row) {
-            if (hasRow(whole, row)) {
+        rows.forEachCell([&](int row, CellCode code) {
+            if (whole(row, code)) {
                 paintCell(p, col, row, deviceCell(cellOrigin(col, row, s), dev), ctx, false);
                 return;
             }
-            const QPixmap &image = hasRow(k.live, row)    ? live
-                                   : hasRow(k.empty, row) ? empty
-                                   : hasRow(k.birth, row) ? birth
-                                                          : death;
             const int y = y0 + pitchY * row;
             const int top = dev.y(y);
-            drawCellImage(p, QRect(left, top, width, dev.y(y + pitchY) - line - top), image, false);
+            drawCellImage(p, QRect(left, top, width, dev.y(y + pitchY) - line - top), *images[code],
+                          false);
         });
     };
-    if (bounds.left() == 0)
-        paintColumn(0);
-    const int lastCol = std::min({s.left + s.cols - 1, bounds.right(), DenseSize - 1});
-    for (int c = std::max(s.left, bounds.left()); c <= lastCol; ++c)
-        paintColumn(c);
+    forEachChanged(m_grid.store(), m_unpainted, QRect(s.left, s.top, s.cols, s.rows), paintColumn);
 }
 
 // One cell, whole: `onFurniture` says the furniture under it is painted already.
