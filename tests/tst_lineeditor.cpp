@@ -122,6 +122,7 @@ QStringList textEvents(const AccessibilityEvents &events, const QObject *edit)
 }
 } // namespace
 
+Q_DECLARE_METATYPE(Key)
 Q_DECLARE_METATYPE(QList<Key>)
 
 class TestLineEditor : public QObject
@@ -146,6 +147,8 @@ private slots:
     void signalsAsInALineEdit_data();
     void signalsAsInALineEdit();
     void windowActivationDeselectsAsInALineEdit();
+    void shortcutsClaimedAsByALineEdit_data();
+    void shortcutsClaimedAsByALineEdit();
     void screenReaderHearsEditsAsFromALineEdit_data();
     void screenReaderHearsEditsAsFromALineEdit();
     void caretBackInViewAsInALineEdit_data();
@@ -645,6 +648,46 @@ void TestLineEditor::windowActivationDeselectsAsInALineEdit()
                  focus == editor ? QStringLiteral("bc ") : reference->selectedText());
     }
     QCOMPARE(reference->selectedText(), QString());
+}
+
+void TestLineEditor::shortcutsClaimedAsByALineEdit_data()
+{
+    QTest::addColumn<Key>("key");
+    QTest::addColumn<bool>("claimed");
+    QTest::newRow("a letter") << Key{Qt::Key_A, Qt::NoModifier, "a"} << true;
+    QTest::newRow("a capital") << Key{Qt::Key_A, Qt::ShiftModifier, "A"} << true;
+    QTest::newRow("a keypad digit") << Key{Qt::Key_5, Qt::KeypadModifier, "5"} << true;
+    QTest::newRow("space") << Key{Qt::Key_Space, Qt::NoModifier, " "} << true;
+    QTest::newRow("Delete") << Key{Qt::Key_Delete} << true;
+    QTest::newRow("Home") << Key{Qt::Key_Home} << true;
+    QTest::newRow("Shift+End") << Key{Qt::Key_End, Qt::ShiftModifier} << true;
+    QTest::newRow("Backspace") << Key{Qt::Key_Backspace} << true;
+    QTest::newRow("Left") << Key{Qt::Key_Left} << true;
+    QTest::newRow("Control+C") << Key{Qt::Key_C, Qt::ControlModifier} << true;
+    QTest::newRow("Control+Z") << Key{Qt::Key_Z, Qt::ControlModifier} << true;
+    QTest::newRow("Control+Right") << Key{Qt::Key_Right, Qt::ControlModifier} << true;
+    // The window's own: a menu's letter, the function keys, Escape, Up and Down.
+    QTest::newRow("Alt+a letter") << Key{Qt::Key_A, Qt::AltModifier, "a"} << false;
+    QTest::newRow("F2") << Key{Qt::Key_F2} << false;
+    QTest::newRow("Escape") << Key{Qt::Key_Escape} << false;
+    QTest::newRow("Up") << Key{Qt::Key_Up} << false;
+    QTest::newRow("Control+Q") << Key{Qt::Key_Q, Qt::ControlModifier} << false;
+}
+
+// The keys the editor takes from the window's shortcuts before they could fire.
+void TestLineEditor::shortcutsClaimedAsByALineEdit()
+{
+    QFETCH(Key, key);
+    QFETCH(bool, claimed);
+    QLineEdit reference;
+    LineEditor editor;
+    for (QWidget *edit : {static_cast<QWidget *>(&reference), static_cast<QWidget *>(&editor)}) {
+        // As the application asks: not accepted unless the widget claims it.
+        QKeyEvent override(QEvent::ShortcutOverride, key.key, key.mods, key.text);
+        override.setAccepted(false);
+        QApplication::sendEvent(edit, &override);
+        QCOMPARE(override.isAccepted(), claimed);
+    }
 }
 
 void TestLineEditor::screenReaderHearsEditsAsFromALineEdit_data()

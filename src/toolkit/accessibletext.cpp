@@ -151,43 +151,11 @@ QString lineQuery(Direction direction, const QString &text, qsizetype offset, in
     return item(text, start, nextBreak < 0 ? length : nextBreak + 1, startOffset, endOffset);
 }
 
-} // namespace
-
-QString textQuery(Direction direction, const QString &text, int cursor, int offset,
-                  QAccessible::TextBoundaryType boundaryType, int *startOffset, int *endOffset)
+// Characters, words and sentences: the items between QTextBoundaryFinder's boundaries.
+QString itemQuery(Direction direction, const QString &text, qsizetype offset,
+                  QTextBoundaryFinder::BoundaryType type, int *startOffset, int *endOffset)
 {
     const qsizetype length = text.size();
-    if (offset == -1)
-        offset = int(length);
-    else if (offset == -2)
-        offset = cursor;
-    const bool outside = direction == Direction::Before  ? offset <= 0 || offset > length
-                         : direction == Direction::After ? offset < 0 || offset >= length
-                                                         : offset < 0 || offset > length;
-    if (text.isEmpty() || outside)
-        return noItem(startOffset, endOffset);
-
-    QTextBoundaryFinder::BoundaryType type;
-    switch (boundaryType) {
-    case QAccessible::CharBoundary:
-        type = QTextBoundaryFinder::Grapheme;
-        break;
-    case QAccessible::WordBoundary:
-        type = QTextBoundaryFinder::Word;
-        break;
-    case QAccessible::SentenceBoundary:
-        type = QTextBoundaryFinder::Sentence;
-        break;
-    case QAccessible::LineBoundary:
-    case QAccessible::ParagraphBoundary:
-        return lineQuery(direction, text, offset, startOffset, endOffset);
-    case QAccessible::NoBoundary:
-    default:
-        if (direction != Direction::At)
-            return noItem(startOffset, endOffset);
-        return item(text, 0, length, startOffset, endOffset);
-    }
-
     const ItemBoundaries boundaries(type, text);
     switch (direction) {
     case Direction::At: {
@@ -213,6 +181,60 @@ QString textQuery(Direction direction, const QString &text, int cursor, int offs
     }
     }
     return noItem(startOffset, endOffset);
+}
+
+// No boundary: the whole text is the one item.
+QString wholeTextQuery(Direction direction, const QString &text, int *startOffset, int *endOffset)
+{
+    if (direction != Direction::At)
+        return noItem(startOffset, endOffset);
+    return item(text, 0, text.size(), startOffset, endOffset);
+}
+
+// Whether `offset` is outside the offsets a query in `direction` can answer for: there is nothing
+// before the start, nor after the end.
+bool outside(Direction direction, qsizetype offset, qsizetype length)
+{
+    switch (direction) {
+    case Direction::Before:
+        return offset <= 0 || offset > length;
+    case Direction::After:
+        return offset < 0 || offset >= length;
+    case Direction::At:
+        break;
+    }
+    return offset < 0 || offset > length;
+}
+
+} // namespace
+
+QString textQuery(Direction direction, const QString &text, int cursor, int offset,
+                  QAccessible::TextBoundaryType boundaryType, int *startOffset, int *endOffset)
+{
+    if (offset == -1)
+        offset = int(text.size());
+    else if (offset == -2)
+        offset = cursor;
+    if (text.isEmpty() || outside(direction, offset, text.size()))
+        return noItem(startOffset, endOffset);
+
+    switch (boundaryType) {
+    case QAccessible::CharBoundary:
+        return itemQuery(direction, text, offset, QTextBoundaryFinder::Grapheme, startOffset,
+                         endOffset);
+    case QAccessible::WordBoundary:
+        return itemQuery(direction, text, offset, QTextBoundaryFinder::Word, startOffset,
+                         endOffset);
+    case QAccessible::SentenceBoundary:
+        return itemQuery(direction, text, offset, QTextBoundaryFinder::Sentence, startOffset,
+                         endOffset);
+    case QAccessible::LineBoundary:
+    case QAccessible::ParagraphBoundary:
+        return lineQuery(direction, text, offset, startOffset, endOffset);
+    case QAccessible::NoBoundary:
+    default:
+        return wholeTextQuery(direction, text, startOffset, endOffset);
+    }
 }
 
 QString wholeRun(int length, int *startOffset, int *endOffset)

@@ -264,6 +264,65 @@ void LineEditor::resolveScroll() const
     const_cast<LineEditor *>(this)->scrollToCursor();
 }
 
+// The first start in [from, to] for which `fits` holds, `fits` holding for every later one and
+// taken to hold at `to`.
+template <typename Fits> int LineEditor::firstFitting(int from, int to, const Fits &fits) const
+{
+    while (from < to) {
+        const int middle = characterStart(from + (to - from) / 2);
+        if (middle >= to)
+            return fits(from) ? from : to;
+        if (fits(middle))
+            to = middle;
+        else
+            from = std::min(to, nextCharacter(middle));
+    }
+    return to;
+}
+
+// A first guess from the widths alone at the first start in [from, to] from which `to` is no
+// more than `width` in; right where no tab or change of direction intervenes.
+int LineEditor::scrollGuess(int from, int to, qreal width) const
+{
+    QString part = m_text.mid(from, to - from);
+    if (!m_preedit.isEmpty() && preeditAt() >= from && preeditAt() <= to)
+        part.insert(preeditAt() - from, m_preedit);
+    makeShowable(part);
+    QTextLayout layout(part, font());
+    layOut(layout, Qt::LeftToRight);
+    const QTextLine line = layout.lineAt(0);
+    const qreal total = line.naturalTextWidth();
+    if (total <= width)
+        return from;
+    int i = line.xToCursor(total - width, QTextLine::CursorBetweenCharacters);
+    if (line.cursorToX(i) < total - width)
+        i = layout.nextCursorPosition(i);
+    return characterStart(std::min(to, from + std::min(i, int(to - from))));
+}
+
+// The window's start moved on from `scroll` until the caret is no further in than `width`.
+int LineEditor::scrollBringingCaretIn(int scroll, qreal width) const
+{
+    if (leadAt(scroll) <= width)
+        return scroll;
+    const auto caretFits = [&](int start) { return leadAt(start) <= width; };
+    const int first = scrollGuess(scroll, m_cursor, width);
+    if (first > scroll && caretFits(first) && !caretFits(previousCharacter(first)))
+        return first;
+    return firstFitting(scroll, m_cursor, caretFits);
+}
+
+// The window's start moved back from `scroll` while the end of the text leaves the editor's
+// width unfilled, within a window's length of the end.
+int LineEditor::scrollFillingEnd(int scroll, qreal width) const
+{
+    const int size = clampedSize(m_text);
+    if (scroll == 0 || size - scroll >= WindowChars || widthOf(scroll, size) >= width)
+        return scroll;
+    const auto filled = [&](int start) { return widthOf(start, size) <= width; };
+    return std::min(scroll, firstFitting(std::max(0, size - WindowChars), scroll, filled));
+}
+
 // Scrolls by whole characters so that the caret is in view and, where the text allows, no space
 // is left empty at the trailing side. Each candidate is checked on the window as it is shown, so
 // tabs and mixed directions come out as painted.
@@ -272,54 +331,13 @@ void LineEditor::scrollToCursor()
     const int size = clampedSize(m_text);
     const qreal width = textWidth();
     const int old = m_scroll;
+    // The window holds the caret, no more than its length of characters after its start.
     int scroll = std::clamp(m_scroll, 0, size);
     if (m_cursor < scroll)
         scroll = characterStart(m_cursor) > m_cursor ? previousCharacter(m_cursor) : m_cursor;
     if (m_cursor - scroll > WindowChars)
         scroll = characterStart(m_cursor - WindowChars);
-    // The first start in [from, to] for which `fits` holds, `fits` holding for every later one
-    // and taken to hold at `to`.
-    const auto firstFitting = [&](int from, int to, const auto &fits) {
-        while (from < to) {
-            const int middle = characterStart(from + (to - from) / 2);
-            if (middle >= to)
-                return fits(from) ? from : to;
-            if (fits(middle))
-                to = middle;
-            else
-                from = std::min(to, nextCharacter(middle));
-        }
-        return to;
-    };
-    // A first guess from the widths alone, right where no tab or change of direction intervenes.
-    const auto guess = [&](int from, int to) {
-        QString part = m_text.mid(from, to - from);
-        if (!m_preedit.isEmpty() && preeditAt() >= from && preeditAt() <= to)
-            part.insert(preeditAt() - from, m_preedit);
-        makeShowable(part);
-        QTextLayout layout(part, font());
-        layOut(layout, Qt::LeftToRight);
-        const QTextLine line = layout.lineAt(0);
-        const qreal total = line.naturalTextWidth();
-        if (total <= width)
-            return from;
-        int i = line.xToCursor(total - width, QTextLine::CursorBetweenCharacters);
-        if (line.cursorToX(i) < total - width)
-            i = layout.nextCursorPosition(i);
-        return characterStart(std::min(to, from + std::min(i, int(to - from))));
-    };
-    if (leadAt(scroll) > width) {
-        const auto caretFits = [&](int start) { return leadAt(start) <= width; };
-        const int first = guess(scroll, m_cursor);
-        if (first > scroll && caretFits(first) && !caretFits(previousCharacter(first)))
-            scroll = first;
-        else
-            scroll = firstFitting(scroll, m_cursor, caretFits);
-    }
-    if (scroll > 0 && size - scroll < WindowChars && widthOf(scroll, size) < width) {
-        const auto filled = [&](int start) { return widthOf(start, size) <= width; };
-        scroll = std::min(scroll, firstFitting(std::max(0, size - WindowChars), scroll, filled));
-    }
+    scroll = scrollFillingEnd(scrollBringingCaretIn(scroll, width), width);
     // A caret further in than the editor is wide even from the window's first character (in a
     // long preedit string) is brought in by pixels.
     m_pixelScroll = std::max<qreal>(0, leadAt(scroll) - width);

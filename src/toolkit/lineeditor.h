@@ -204,6 +204,13 @@ private:
     void selectWordAt(int position);
     void copyToSelection() const;
     bool runEditingKey(const QKeyEvent *event);
+    // The editing keys by group, each running `event` if it is one of the group's.
+    bool runHistoryKey(const QKeyEvent *event);
+    bool runClipboardKey(const QKeyEvent *event);
+    bool runLineEndKey(const QKeyEvent *event);
+    bool runCharacterKey(const QKeyEvent *event);
+    bool runWordKey(const QKeyEvent *event);
+    bool runDeletionKey(const QKeyEvent *event);
     void rescanDirection();
     void updateDirection(int position, const QString &removed, const QString &inserted);
     bool keysLeftToRight() const;
@@ -240,6 +247,10 @@ private:
     int characterStart(int position) const;
     void ensureCursorVisible();
     void scrollToCursor();
+    template <typename Fits> int firstFitting(int from, int to, const Fits &fits) const;
+    int scrollGuess(int from, int to, qreal width) const;
+    int scrollBringingCaretIn(int scroll, qreal width) const;
+    int scrollFillingEnd(int scroll, qreal width) const;
     void resolveScroll() const;
     qreal widthOf(int from, int to) const;
     void restartBlink();

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
+#include <iterator>
 
 using LineEditorText::clampedSize;
 
@@ -30,6 +32,52 @@ bool isAcceptableInput(const QKeyEvent *event)
         return true;
     return c.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate();
 }
+
+// The editing keys belong to the editor, not to the window's shortcuts: the standard sequences
+// it edits with, and the plain keys that type or move.
+bool claimsShortcut(const QKeyEvent *key)
+{
+    static const QKeySequence::StandardKey editing[] = {QKeySequence::Copy,
+                                                        QKeySequence::MoveToNextWord,
+                                                        QKeySequence::MoveToPreviousWord,
+                                                        QKeySequence::MoveToStartOfLine,
+                                                        QKeySequence::MoveToEndOfLine,
+                                                        QKeySequence::MoveToStartOfDocument,
+                                                        QKeySequence::MoveToEndOfDocument,
+                                                        QKeySequence::SelectNextWord,
+                                                        QKeySequence::SelectPreviousWord,
+                                                        QKeySequence::SelectStartOfLine,
+                                                        QKeySequence::SelectEndOfLine,
+                                                        QKeySequence::SelectStartOfBlock,
+                                                        QKeySequence::SelectEndOfBlock,
+                                                        QKeySequence::SelectStartOfDocument,
+                                                        QKeySequence::SelectAll,
+                                                        QKeySequence::SelectEndOfDocument,
+                                                        QKeySequence::Paste,
+                                                        QKeySequence::Cut,
+                                                        QKeySequence::Redo,
+                                                        QKeySequence::Undo,
+                                                        QKeySequence::DeleteCompleteLine};
+    if (std::any_of(std::begin(editing), std::end(editing),
+                    [key](QKeySequence::StandardKey k) { return key->matches(k); }))
+        return true;
+    const Qt::KeyboardModifiers mods = key->modifiers();
+    if (mods != Qt::NoModifier && mods != Qt::ShiftModifier && mods != Qt::KeypadModifier)
+        return false;
+    if (key->key() < Qt::Key_Escape)
+        return true;
+    switch (key->key()) {
+    case Qt::Key_Delete:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Backspace:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        return true;
+    default:
+        return false;
+    }
+}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -42,57 +90,12 @@ bool LineEditor::event(QEvent *event)
         // Found before the first paint, which would otherwise ask for a second one.
         resolveScroll();
         break;
-    case QEvent::ShortcutOverride: {
-        // The editing keys belong to the editor, not to the window's shortcuts.
-        auto *key = static_cast<QKeyEvent *>(event);
-        static const QKeySequence::StandardKey editing[] = {QKeySequence::Copy,
-                                                            QKeySequence::MoveToNextWord,
-                                                            QKeySequence::MoveToPreviousWord,
-                                                            QKeySequence::MoveToStartOfLine,
-                                                            QKeySequence::MoveToEndOfLine,
-                                                            QKeySequence::MoveToStartOfDocument,
-                                                            QKeySequence::MoveToEndOfDocument,
-                                                            QKeySequence::SelectNextWord,
-                                                            QKeySequence::SelectPreviousWord,
-                                                            QKeySequence::SelectStartOfLine,
-                                                            QKeySequence::SelectEndOfLine,
-                                                            QKeySequence::SelectStartOfBlock,
-                                                            QKeySequence::SelectEndOfBlock,
-                                                            QKeySequence::SelectStartOfDocument,
-                                                            QKeySequence::SelectAll,
-                                                            QKeySequence::SelectEndOfDocument,
-                                                            QKeySequence::Paste,
-                                                            QKeySequence::Cut,
-                                                            QKeySequence::Redo,
-                                                            QKeySequence::Undo,
-                                                            QKeySequence::DeleteCompleteLine};
-        for (QKeySequence::StandardKey k : editing) {
-            if (key->matches(k)) {
-                key->accept();
-                return true;
-            }
-        }
-        const Qt::KeyboardModifiers mods = key->modifiers();
-        if (mods == Qt::NoModifier || mods == Qt::ShiftModifier || mods == Qt::KeypadModifier) {
-            if (key->key() < Qt::Key_Escape) {
-                key->accept();
-                return true;
-            }
-            switch (key->key()) {
-            case Qt::Key_Delete:
-            case Qt::Key_Home:
-            case Qt::Key_End:
-            case Qt::Key_Backspace:
-            case Qt::Key_Left:
-            case Qt::Key_Right:
-                key->accept();
-                return true;
-            default:
-                break;
-            }
+    case QEvent::ShortcutOverride:
+        if (claimsShortcut(static_cast<QKeyEvent *>(event))) {
+            event->accept();
+            return true;
         }
         break;
-    }
     case QEvent::WindowActivate:
         // As a QLineEdit: coming back to the window drops the selection of an editor without the
         // focus, once the focus has settled.
@@ -130,19 +133,52 @@ void LineEditor::keyPressEvent(QKeyEvent *event)
 }
 
 // The editing keys, by the standard key sequences of the platform's scheme, the first match
-// winning; then Backspace with any modifiers. False for a key that edits nothing.
+// winning, group after group in this order; then Backspace with any modifiers. False for a key
+// that edits nothing.
 bool LineEditor::runEditingKey(const QKeyEvent *event)
 {
-    // `ltr`: the paragraph's direction, which "next" and "previous" follow.
-    using Action = void (*)(LineEditor & editor, const QKeyEvent *event, bool ltr);
-    struct Binding
-    {
-        QKeySequence::StandardKey key;
-        Action run;
-    };
-    static const Binding bindings[] = {
+    return runHistoryKey(event) || runClipboardKey(event) || runLineEndKey(event) ||
+           runCharacterKey(event) || runWordKey(event) || runDeletionKey(event);
+}
+
+namespace {
+// `ltr`: the paragraph's direction, which "next" and "previous" follow.
+using KeyAction = void (*)(LineEditor &editor, const QKeyEvent *event, bool ltr);
+struct KeyBinding
+{
+    QKeySequence::StandardKey key;
+    KeyAction run;
+};
+
+// Runs the first binding of `bindings` that `event` matches; `ltr` matters only to the groups
+// that move by direction.
+template <std::size_t N>
+bool runFirstMatch(const KeyBinding (&bindings)[N], LineEditor &editor, const QKeyEvent *event,
+                   bool ltr)
+{
+    for (const KeyBinding &binding : bindings) {
+        if (event->matches(binding.key)) {
+            binding.run(editor, event, ltr);
+            return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
+bool LineEditor::runHistoryKey(const QKeyEvent *event)
+{
+    static const KeyBinding bindings[] = {
         {QKeySequence::Undo, [](LineEditor &e, const QKeyEvent *, bool) { e.undo(); }},
         {QKeySequence::Redo, [](LineEditor &e, const QKeyEvent *, bool) { e.redo(); }},
+    };
+    return runFirstMatch(bindings, *this, event, true);
+}
+
+// The selection and the clipboard: Control+K (DeleteEndOfLine) is a cut to the end of the line.
+bool LineEditor::runClipboardKey(const QKeyEvent *event)
+{
+    static const KeyBinding bindings[] = {
         {QKeySequence::SelectAll, [](LineEditor &e, const QKeyEvent *, bool) { e.selectAll(); }},
         {QKeySequence::Copy, [](LineEditor &e, const QKeyEvent *, bool) { e.copy(); }},
         {QKeySequence::Paste,
@@ -160,6 +196,13 @@ bool LineEditor::runEditingKey(const QKeyEvent *event)
              e.copy();
              e.del();
          }},
+    };
+    return runFirstMatch(bindings, *this, event, true);
+}
+
+bool LineEditor::runLineEndKey(const QKeyEvent *event)
+{
+    static const KeyBinding bindings[] = {
         {QKeySequence::MoveToStartOfLine,
          [](LineEditor &e, const QKeyEvent *, bool) { e.home(false); }},
         {QKeySequence::MoveToStartOfBlock,
@@ -176,6 +219,13 @@ bool LineEditor::runEditingKey(const QKeyEvent *event)
          [](LineEditor &e, const QKeyEvent *, bool) { e.end(true); }},
         {QKeySequence::SelectEndOfBlock,
          [](LineEditor &e, const QKeyEvent *, bool) { e.end(true); }},
+    };
+    return runFirstMatch(bindings, *this, event, true);
+}
+
+bool LineEditor::runCharacterKey(const QKeyEvent *event)
+{
+    static const KeyBinding bindings[] = {
         {QKeySequence::MoveToNextChar,
          [](LineEditor &e, const QKeyEvent *, bool ltr) {
              // Outside the Windows convention a selection collapses to its end first.
@@ -195,6 +245,13 @@ bool LineEditor::runEditingKey(const QKeyEvent *event)
          }},
         {QKeySequence::SelectPreviousChar,
          [](LineEditor &e, const QKeyEvent *, bool ltr) { e.cursorForward(true, ltr ? -1 : 1); }},
+    };
+    return runFirstMatch(bindings, *this, event, keysLeftToRight());
+}
+
+bool LineEditor::runWordKey(const QKeyEvent *event)
+{
+    static const KeyBinding bindings[] = {
         {QKeySequence::MoveToNextWord,
          [](LineEditor &e, const QKeyEvent *, bool ltr) {
              ltr ? e.cursorWordForward(false) : e.cursorWordBackward(false);
@@ -211,6 +268,13 @@ bool LineEditor::runEditingKey(const QKeyEvent *event)
          [](LineEditor &e, const QKeyEvent *, bool ltr) {
              ltr ? e.cursorWordBackward(true) : e.cursorWordForward(true);
          }},
+    };
+    return runFirstMatch(bindings, *this, event, keysLeftToRight());
+}
+
+bool LineEditor::runDeletionKey(const QKeyEvent *event)
+{
+    static const KeyBinding bindings[] = {
         {QKeySequence::Delete, [](LineEditor &e, const QKeyEvent *, bool) { e.del(); }},
         {QKeySequence::DeleteEndOfWord,
          [](LineEditor &e, const QKeyEvent *, bool) {
@@ -232,13 +296,8 @@ bool LineEditor::runEditingKey(const QKeyEvent *event)
              e.del();
          }},
     };
-    const bool ltr = keysLeftToRight();
-    for (const Binding &binding : bindings) {
-        if (event->matches(binding.key)) {
-            binding.run(*this, event, ltr);
-            return true;
-        }
-    }
+    if (runFirstMatch(bindings, *this, event, true))
+        return true;
     if (event->key() != Qt::Key_Backspace)
         return false;
     // Backspace with Control (and any other modifiers) takes the word before the caret.
