@@ -60,43 +60,69 @@ bool History::record(const CellStore &store, const Counter &counter)
         return false;
     }
     Step step;
-    // The columns whose code words differ from the copy's, then their planes' changes.
-    std::array<quint8, DenseSize> differing;
-    int count = 0;
+    const Columns differing = codeChanges(store, step);
+    textChanges(store, step);
+    const bool changed = !step.columns.empty() || !step.texts.empty();
+    if (changed) {
+        step.before = m_counter;
+        step.after = counter;
+        push(std::move(step));
+        // The copy differs from the store in those columns and its texts alone.
+        for (int i = 0; i < differing.count; ++i) {
+            const int c = differing.cols[std::size_t(i)];
+            m_columns[std::size_t(c)] = store.column(c);
+        }
+        m_texts = store.texts();
+        m_writes = store.writes();
+    }
+    m_counter = counter;
+    return changed;
+}
+
+// The columns whose code words differ from the copy's; their planes' changes go into the step.
+History::Columns History::codeChanges(const CellStore &store, Step &step) const
+{
+    Columns differing;
     for (int c = 0; c < DenseSize; ++c) {
         const CellStore::Column &was = m_columns[std::size_t(c)];
         const CellStore::Column &now = store.column(c);
         if ((was.live ^ now.live) | (was.empty ^ now.empty) | (was.birth ^ now.birth) |
             (was.death ^ now.death))
-            differing[std::size_t(count++)] = quint8(c);
+            differing.cols[std::size_t(differing.count++)] = quint8(c);
     }
-    step.columns.reserve(std::size_t(count));
-    for (int i = 0; i < count; ++i) {
-        const int c = differing[std::size_t(i)];
+    step.columns.reserve(std::size_t(differing.count));
+    for (int i = 0; i < differing.count; ++i) {
+        const int c = differing.cols[std::size_t(i)];
         const CellStore::Column &was = m_columns[std::size_t(c)];
         const CellStore::Column &now = store.column(c);
         step.columns.push_back({was.live ^ now.live, was.empty ^ now.empty, was.birth ^ now.birth,
                                 was.death ^ now.death, quint8(c)});
     }
+    return differing;
+}
+
+// The cells whose text before or after is no code, with both texts. Such a cell is written back
+// by its text, which sets its code too: its planes leave the step.
+void History::textChanges(const CellStore &store, Step &step) const
+{
     const CellStore::Texts &texts = store.texts();
-    if (!texts.isSharedWith(m_texts)) {
-        const auto textChange = [&](quint64 key) {
-            const int col = CellStore::keyCol(key);
-            const int row = CellStore::keyRow(key);
-            QString before = snapshotText(col, row);
-            QString after = store.text(col, row);
-            if (before != after)
-                step.texts.push_back({col, row, std::move(before), std::move(after)});
-        };
-        for (auto it = m_texts.cbegin(); it != m_texts.cend(); ++it)
+    if (texts.isSharedWith(m_texts))
+        return;
+    const auto textChange = [&](quint64 key) {
+        const int col = CellStore::keyCol(key);
+        const int row = CellStore::keyRow(key);
+        QString before = snapshotText(col, row);
+        QString after = store.text(col, row);
+        if (before != after)
+            step.texts.push_back({col, row, std::move(before), std::move(after)});
+    };
+    for (auto it = m_texts.cbegin(); it != m_texts.cend(); ++it)
+        textChange(it.key());
+    for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
+        if (!m_texts.contains(it.key()))
             textChange(it.key());
-        for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
-            if (!m_texts.contains(it.key()))
-                textChange(it.key());
-        }
     }
-    // A cell whose text before or after is no code is written back by its text, which sets its
-    // code too: its planes stay out of the step.
+    step.texts.shrink_to_fit();
     for (const TextChange &t : step.texts) {
         if (!CellStore::inDense(t.col, t.row))
             continue;
@@ -113,34 +139,25 @@ bool History::record(const CellStore &store, const Counter &counter)
     step.columns.erase(std::remove_if(step.columns.begin(), step.columns.end(),
                                       [](const ColumnChange &k) { return !k.rows(); }),
                        step.columns.end());
-    const bool changed = !step.columns.empty() || !step.texts.empty();
-    if (changed) {
-        step.before = m_counter;
-        step.after = counter;
-        step.texts.shrink_to_fit();
-        step.bytes = sizeOf(step);
-        while (m_steps.size() > m_done) {
-            m_bytes -= m_steps.back().bytes;
-            m_steps.pop_back();
-        }
-        m_bytes += step.bytes;
-        m_steps.push_back(std::move(step));
-        ++m_done;
-        while (m_bytes > m_budget && m_steps.size() > 1) {
-            m_bytes -= m_steps.front().bytes;
-            m_steps.pop_front();
-            --m_done;
-        }
-        // The copy differs from the store in those columns and its texts alone.
-        for (int i = 0; i < count; ++i) {
-            const int c = differing[std::size_t(i)];
-            m_columns[std::size_t(c)] = store.column(c);
-        }
-        m_texts = store.texts();
-        m_writes = store.writes();
+}
+
+// The step becomes the last done one: what could be redone goes, and the oldest steps go while
+// the history is past its budget.
+void History::push(Step step)
+{
+    step.bytes = sizeOf(step);
+    while (m_steps.size() > m_done) {
+        m_bytes -= m_steps.back().bytes;
+        m_steps.pop_back();
     }
-    m_counter = counter;
-    return changed;
+    m_bytes += step.bytes;
+    m_steps.push_back(std::move(step));
+    ++m_done;
+    while (m_bytes > m_budget && m_steps.size() > 1) {
+        m_bytes -= m_steps.front().bytes;
+        m_steps.pop_front();
+        --m_done;
+    }
 }
 
 History::Counter History::undo(CellStore &store)

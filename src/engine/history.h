@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <vector>
@@ -87,6 +88,15 @@ private:
         qsizetype bytes = 0;
     };
 
+    // Dense columns by index, the first `count` of them.
+    struct Columns
+    {
+        std::array<quint8, DenseSize> cols{};
+        int count = 0;
+    };
+    Columns codeChanges(const CellStore &store, Step &step) const;
+    void textChanges(const CellStore &store, Step &step) const;
+    void push(Step step);
     void snapshot(const CellStore &store);
     QString snapshotText(int col, int row) const;
     void apply(CellStore &store, const Step &step, bool after);
