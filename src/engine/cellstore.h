@@ -45,16 +45,7 @@ public:
     {
         if (!inDense(col, row))
             return farCode(col, row);
-        const Column &k = m_columns[static_cast<std::size_t>(col)];
-        if (hasRow(k.live, row))
-            return CellLive;
-        if (hasRow(k.empty, row))
-            return CellEmpty;
-        if (hasRow(k.birth, row))
-            return CellBirth;
-        if (hasRow(k.death, row))
-            return CellDeath;
-        return CellOther;
+        return m_columns[static_cast<std::size_t>(col)].code(row);
     }
     // Writes the code's text; CellOther writes the empty text.
     void setCode(int col, int row, CellCode code);
@@ -91,6 +82,18 @@ public:
         RowBits death = 0;
 
         RowBits other() const { return ~(live | empty | birth | death); }
+        CellCode code(int row) const
+        {
+            if (hasRow(live, row))
+                return CellLive;
+            if (hasRow(empty, row))
+                return CellEmpty;
+            if (hasRow(birth, row))
+                return CellBirth;
+            if (hasRow(death, row))
+                return CellDeath;
+            return CellOther;
+        }
         // The rows that hold more than one code.
         RowBits clashes() const
         {

@@ -4,19 +4,6 @@
 #include <array>
 
 namespace {
-CellCode codeIn(const CellStore::Column &k, int row)
-{
-    if (hasRow(k.live, row))
-        return CellLive;
-    if (hasRow(k.empty, row))
-        return CellEmpty;
-    if (hasRow(k.birth, row))
-        return CellBirth;
-    if (hasRow(k.death, row))
-        return CellDeath;
-    return CellOther;
-}
-
 qsizetype textBytes(const QString &text)
 {
     // A shared code literal or the empty text allocates nothing.
@@ -45,7 +32,7 @@ void History::snapshot(const CellStore &store)
 QString History::snapshotText(int col, int row) const
 {
     if (CellStore::inDense(col, row)) {
-        const CellCode c = codeIn(m_columns[std::size_t(col)], row);
+        const CellCode c = m_columns[std::size_t(col)].code(row);
         if (c != CellOther)
             return cellText(c);
     }
