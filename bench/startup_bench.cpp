@@ -145,14 +145,11 @@ int runLife(QApplication &app, std::int64_t mainNs)
     return app.exec();
 }
 
-// The least a main window with the program's menu costs: the same size and title, a bar with the
-// same Russian items and drop-down in the font the program shows them in (the one it asks for as
-// "MS Sans Serif", asked for here by the name it resolves to), no content.
-int runBare(QApplication &app, std::int64_t mainNs)
+// The window's font and the program's menu bar, as the bare window and the floor both show them:
+// the six Russian items and the drop-down of three, in "MS Sans Serif" (asked for by the name it
+// resolves to).
+void addProgramMenuBar(QMainWindow &window)
 {
-    QApplication::setApplicationName(QStringLiteral("Bare"));
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Жизнь"));
     QFont font(QStringLiteral("Liberation Sans"));
     font.setPixelSize(11);
     font.setStyleStrategy(QFont::NoFontMerging);
@@ -167,6 +164,17 @@ int runBare(QApplication &app, std::int64_t mainNs)
     for (const QString &item : {QStringLiteral("Очистить"), QStringLiteral("Пересчет (F5)"),
                                 QStringLiteral("Программа"), QStringLiteral("Выход")})
         bar->addAction(item);
+}
+
+// The least a main window with the program's menu costs: the same size and title, a bar with the
+// same Russian items and drop-down in the font the program shows them in (the one it asks for as
+// "MS Sans Serif", asked for here by the name it resolves to), no content.
+int runBare(QApplication &app, std::int64_t mainNs)
+{
+    QApplication::setApplicationName(QStringLiteral("Bare"));
+    QMainWindow window;
+    window.setWindowTitle(QStringLiteral("Жизнь"));
+    addProgramMenuBar(window);
     window.setCentralWidget(new QWidget(&window));
     window.resize(510, 446);
     window.move(189, 61);
@@ -244,20 +252,7 @@ int runFloor(QApplication &app, std::int64_t mainNs)
     ProgramStyle::install();
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Жизнь"));
-    QFont sans(QStringLiteral("Liberation Sans"));
-    sans.setPixelSize(11);
-    sans.setStyleStrategy(QFont::NoFontMerging);
-    window.setFont(sans);
-    QMenuBar *bar = window.menuBar();
-    bar->setNativeMenuBar(false);
-    bar->addAction(QStringLiteral("Параметры"));
-    QMenu *menu = bar->addMenu(QStringLiteral("Память"));
-    for (const QString &item :
-         {QStringLiteral("Очистить"), QStringLiteral("Записать"), QStringLiteral("Прочитать")})
-        menu->addAction(item);
-    for (const QString &item : {QStringLiteral("Очистить"), QStringLiteral("Пересчет (F5)"),
-                                QStringLiteral("Программа"), QStringLiteral("Выход")})
-        bar->addAction(item);
+    addProgramMenuBar(window);
 
     auto *central = new QWidget(&window);
     auto *layout = new QVBoxLayout(central);
