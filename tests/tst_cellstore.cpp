@@ -39,6 +39,8 @@ private slots:
     void moveKeepsCodes();
     void changedCellsView_data();
     void changedCellsView();
+    void readCodes_data();
+    void readCodes();
 };
 
 void TestCellStore::codes_data()
@@ -281,6 +283,42 @@ void TestCellStore::changedCellsView()
     QVERIFY(!changes.contains(131, 5));
     QVERIFY(!changes.contains(9, 10));
     QVERIFY(changes.contains(9, 9));
+}
+
+void TestCellStore::readCodes_data()
+{
+    QTest::addColumn<int>("col");
+    QTest::addColumn<int>("firstRow");
+    QTest::addColumn<int>("count");
+    QTest::newRow("a dense column, whole") << 5 << 0 << 128;
+    QTest::newRow("unaligned, across the word halves") << 6 << 59 << 11;
+    QTest::newRow("shorter than eight") << 7 << 3 << 5;
+    QTest::newRow("across the dense part's edge") << 8 << 117 << 16;
+    QTest::newRow("negative rows first") << 9 << -3 << 12;
+    QTest::newRow("column 0") << 0 << 0 << 136;
+    QTest::newRow("the last dense column") << 127 << 100 << 36;
+    QTest::newRow("a far column") << 129 << 0 << 136;
+    QTest::newRow("a negative column") << -1 << 0 << 4;
+    QTest::newRow("no rows") << 5 << 4 << 0;
+}
+
+// readCodes() reads what code() reads, cell for cell, wherever the rows start and end.
+void TestCellStore::readCodes()
+{
+    QFETCH(int, col);
+    QFETCH(int, firstRow);
+    QFETCH(int, count);
+    CellStore store;
+    const QString texts[] = {QString(), "X", " ", "L", "M", "abc"};
+    for (int c = 0; c <= 130; ++c)
+        for (int r = 0; r <= 135; ++r)
+            store.setText(c, r, texts[(c * 7 + r * 3 + r / 5) % 6]);
+    std::vector<CellCode> got(std::size_t(count) + 1, CellCode(0xee));
+    store.readCodes(col, firstRow, std::span(got).first(std::size_t(count)));
+    for (int i = 0; i < count; ++i)
+        QVERIFY2(got[std::size_t(i)] == store.code(col, firstRow + i),
+                 qPrintable(QStringLiteral("row %1").arg(firstRow + i)));
+    QCOMPARE(got.back(), CellCode(0xee)); // nothing past the end written
 }
 
 QTEST_GUILESS_MAIN(TestCellStore)

@@ -8,7 +8,13 @@
 #include <QRect>
 #include <QString>
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <functional>
+#include <span>
 #include <vector>
 
 // The texts of a board's cells, held per (column, row) for every non-negative index, and the
@@ -49,6 +55,9 @@ public:
     }
     // Writes the code's text; CellOther writes the empty text.
     void setCode(int col, int row, CellCode code);
+    // The codes of out.size() cells of a column, from row `firstRow` down: code() for each, a
+    // column at a time, for a check that reads whole boards.
+    void readCodes(int col, int firstRow, std::span<CellCode> out) const;
 
     // The row (column) at `from` moves to `to` with all its stored texts, wherever they are
     // stored; the ones in between shift by one towards `from`; every other text stays.
@@ -144,6 +153,10 @@ public:
         updateColumnSet(visit, update);
     }
 
+    // The memory that holds the codes of the dense part, for a benchmark that evicts what the
+    // board routines read and write from the caches; what it holds is the store's own affair.
+    std::span<const std::byte> codeMemory() const { return std::as_bytes(std::span(m_columns)); }
+
     // The texts kept as strings (see the layout above), keyed by key(col, row).
     using Texts = QHash<quint64, QString>;
     const Texts &texts() const { return m_texts; }
@@ -156,6 +169,15 @@ public:
     static int keyRow(quint64 key) { return static_cast<int>(key & 0xffffffffu); }
 
 private:
+    // Byte k of Spread[v] is bit k of v: eight rows of a code word as eight bytes, 0 or 1.
+    static constexpr std::array<std::uint64_t, 256> Spread = [] {
+        std::array<std::uint64_t, 256> t{};
+        for (unsigned v = 0; v < 256; ++v)
+            for (unsigned k = 0; k < 8; ++k)
+                t[v] |= std::uint64_t((v >> k) & 1) << (8 * k);
+        return t;
+    }();
+
     CellCode farCode(int col, int row) const;
     void setDenseCode(int col, int row, CellCode code);
     void setOtherText(int col, int row, const QString &text);
@@ -235,3 +257,40 @@ private:
     int m_stepCols = -1;
     int m_stepRows = -1;
 };
+
+// Inline, as a check that reads whole boards calls it for every column.
+inline void CellStore::readCodes(int col, int firstRow, std::span<CellCode> out) const
+{
+    const int end = firstRow + static_cast<int>(out.size());
+    const auto at = [&](int row) -> CellCode & {
+        return out[static_cast<std::size_t>(row - firstRow)];
+    };
+    int r = firstRow;
+    // Rows above the dense part (and every row of a column beyond it), then the dense rows
+    // eight at a time, then the rows below them.
+    for (; r < end && !inDense(col, r); ++r)
+        at(r) = farCode(col, r);
+    if (r < end) {
+        const int denseEnd = std::min(end, DenseSize);
+        const Column &k = m_columns[static_cast<std::size_t>(col)];
+        // A cell holds at most one code: bit b of its number is in plane b. The planes' bytes
+        // from row r on, lowest first, are the rows eight at a time.
+        static_assert(CellLive == 1 && CellEmpty == 2 && CellBirth == 3 && CellDeath == 4);
+        static_assert(sizeof(CellCode) == 1 && Q_BYTE_ORDER == Q_LITTLE_ENDIAN);
+        const RowBits planes[3] = {(k.live | k.birth) >> r, (k.empty | k.birth) >> r, k.death >> r};
+        for (int shift = 0; r < denseEnd; r += 8, shift += 8) {
+            const auto byte = [&](int p) { return static_cast<quint8>(planes[p] >> shift); };
+            const std::uint64_t eight =
+                Spread[byte(0)] | Spread[byte(1)] << 1 | Spread[byte(2)] << 2;
+            if (denseEnd - r >= 8) {
+                std::memcpy(&at(r), &eight, sizeof eight);
+                continue;
+            }
+            for (int i = 0; i < denseEnd - r; ++i)
+                at(r + i) = static_cast<CellCode>((eight >> (8 * i)) & 0xff);
+        }
+        r = denseEnd;
+    }
+    for (; r < end; ++r)
+        at(r) = farCode(col, r);
+}
