@@ -1,7 +1,7 @@
 // Fuzzes the board engine alone (CellStore and Board) with random command sequences against a
 // plain model: an array of texts and the rules written out as the sweeps do them, one cell at a
 // time in columns-outer, rows-inner order. After every command each cell's code and text must
-// be the model's, past the dense part of the store too.
+// be the model's, past the cells a step can reach too.
 //
 // Input: a soup in columns and rows 0..23 (a count, then column, row and text of each cell), then
 // commands until the input ends, each a command byte and its arguments: two bounds, a byte that
@@ -18,9 +18,16 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <span>
 
 namespace {
-constexpr int Span = 131; // indexes 0..130: the bounds reach 127, their neighbours 128
+// The lines a step can reach: the bounds are signed 8-bit, so at most 127, and a step reads its
+// neighbours in line 128. The store keeps these cells apart from the ones beyond, so the far
+// indexes straddle that edge.
+constexpr int Reach = std::numeric_limits<std::int8_t>::max() + 1;
+constexpr int Span = Reach + 3; // indexes 0..130
 constexpr int MaxOps = 8;
 
 const QString Texts[] = {
@@ -50,15 +57,15 @@ int command(fuzz::Reader &in)
     return int(std::upper_bound(std::begin(Upper), std::end(Upper), b) - std::begin(Upper));
 }
 
-// A cell or line index from one byte: mostly near the soup, now and then about the end of the
-// store's dense part.
+// A cell or line index from one byte: mostly near the soup, now and then about the end of
+// what a step can reach.
 int index(std::uint8_t b, bool far)
 {
-    return far ? DenseSize - 8 + b % (Span - DenseSize + 8) : b % 24;
+    return far ? Reach - 8 + b % (Span - Reach + 8) : b % 24;
 }
 
 // Where a move from line `from` goes: mostly at most four lines away, one move in eight
-// anywhere in the same part (near the soup, or about the end of the dense part). The store's
+// anywhere in the same part (near the soup, or about the end of the reach). The store's
 // cost of a move grows with the lines it crosses, and a long move takes no path a short one
 // does not.
 int moveTarget(std::uint8_t b, int from, bool far)
@@ -249,40 +256,28 @@ QByteArray describeDone()
                    fuzz::escaped(model.text(c, r)) + "\" after" + describeDone());
 }
 
-// The cells of `area` (columns x, rows y, clipped to 0..Span-1): their codes, a dense column's
-// four code words at a time, and the texts of those that ever held a text that is no code.
+// The cells of `area` (columns x, rows y, clipped to 0..Span-1): their codes, and the texts of
+// those that ever held a text that is no code.
 void compare(QRect area)
 {
     area &= QRect(0, 0, Span, Span);
     if (area.isEmpty())
         return;
-    const int denseBottom = std::min(area.bottom(), DenseSize - 1);
-    // Rows and columns past the model's hold nothing: their bits must be clear.
-    const int modelBottom = std::min(denseBottom, model.rows - 1);
-    const RowBits rows = (rowsThrough(denseBottom) & ~rowsThrough(area.top() - 1)) |
-                         (area.top() == 0 ? RowBits(1) : RowBits(0));
-    CellStore::Column want;
+    std::array<CellCode, Span> got;
     for (int c = area.left(); c <= area.right(); ++c) {
-        if (c < DenseSize && area.top() < DenseSize) {
-            RowBits words[5] = {}; // by the model's code, Other's word unused
-            for (int r = area.top(); c < model.cols && r <= modelBottom; ++r)
-                words[model.codes[c][r]] |= RowBits(1) << r;
-            want.live = words[Model::Live];
-            want.empty = words[Model::Empty];
-            want.birth = words[Model::Birth];
-            want.death = words[Model::Death];
-            const CellStore::Column &got = store->column(c);
-            if ((got.live & rows) != want.live || (got.empty & rows) != want.empty ||
-                (got.birth & rows) != want.birth || (got.death & rows) != want.death) {
-                for (int r = area.top(); r <= denseBottom; ++r)
-                    if (store->code(c, r) != CellCode(model.codes[c][r]))
-                        differs(c, r);
-            }
+        store->readCodes(c, area.top(), std::span(got).first(std::size_t(area.height())));
+        // Eight cells at a time where they are the same, as nearly all are: the model's codes
+        // have the store's numbers.
+        static_assert(sizeof(CellCode) == 1 && int(Model::Death) == int(CellDeath));
+        for (int r = area.top(); r <= area.bottom(); r += 8) {
+            const CellCode *have = &got[std::size_t(r - area.top())];
+            const quint8 *want = &model.codes[c][r];
+            if (area.bottom() - r >= 7 && std::memcmp(have, want, 8) == 0)
+                continue;
+            for (int i = 0; i < std::min(8, area.bottom() + 1 - r); ++i)
+                if (have[i] != CellCode(want[i]))
+                    differs(c, r + i);
         }
-        for (int r = c < DenseSize ? std::max(area.top(), DenseSize) : area.top();
-             r <= area.bottom(); ++r)
-            if (store->code(c, r) != CellCode(model.codes[c][r]))
-                differs(c, r);
         if (c < model.cols && model.textedInColumn[c] > 0)
             for (int r = area.top(); r <= std::min(area.bottom(), model.rows - 1); ++r)
                 if (model.texted[c][r] && store->text(c, r) != model.text(c, r))
@@ -377,16 +372,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             fuzz::trace(describeDone());
         compare(changed);
     }
-    // Everything, the cells no command should have changed included: the whole dense part, and
+    // Everything, the cells no command should have changed included: all a step can reach, and
     // beyond it one line further than anything was ever written (each cell there costs the store
     // a lookup).
-    compare(QRect(0, 0, DenseSize, DenseSize));
+    compare(QRect(0, 0, Reach, Reach));
     const int cols = model.cols + 1;
     const int rows = model.rows + 1;
-    if (cols > DenseSize)
-        compare(QRect(DenseSize, 0, cols - DenseSize, rows));
-    if (rows > DenseSize)
-        compare(QRect(0, DenseSize, std::min(cols, DenseSize), rows - DenseSize));
+    if (cols > Reach)
+        compare(QRect(Reach, 0, cols - Reach, rows));
+    if (rows > Reach)
+        compare(QRect(0, Reach, std::min(cols, Reach), rows - Reach));
     model.reset();
     delete store;
     store = nullptr;
