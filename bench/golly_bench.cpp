@@ -77,12 +77,21 @@ QByteArray soupRle(const Soup &soup)
     return rle;
 }
 
+// The live cells of the board within the bounds, column by column: the step changes no other.
+std::vector<bool> liveCells(const CellStore &store, int last)
+{
+    std::vector<bool> live;
+    live.reserve(std::size_t(last) * std::size_t(last));
+    for (int c = 1; c <= last; ++c)
+        for (int r = 1; r <= last; ++r)
+            live.push_back(store.code(c, r) == CellLive);
+    return live;
+}
+
 int population(const CellStore &store, int last)
 {
-    int n = 0;
-    for (int c = 1; c <= last; ++c)
-        n += rowCount(store.column(c).live);
-    return n;
+    const std::vector<bool> live = liveCells(store, last);
+    return int(std::count(live.begin(), live.end(), true));
 }
 
 // The board's course from the soup: the first generation from which it repeats with a period
@@ -99,21 +108,14 @@ struct Course
 
     Course(const Soup &soup, int last, int limit) : last(last)
     {
-        using Live = std::vector<RowBits>;
-        std::vector<Live> lives;
+        std::vector<std::vector<bool>> lives;
         CellStore store = soupStore(soup, last);
-        const auto live = [&] {
-            Live l;
-            for (int c = 0; c < DenseSize; ++c)
-                l.push_back(store.column(c).live);
-            return l;
-        };
-        lives.push_back(live());
+        lives.push_back(liveCells(store, last));
         for (int g = 1; g <= limit && settled < 0; ++g) {
             Board(store).step(std::int8_t(last), std::int8_t(last));
             if (g == 1)
                 first = store;
-            lives.push_back(live());
+            lives.push_back(liveCells(store, last));
             for (int p = 1; p <= std::min(g, MaxPeriod); ++p) {
                 if (lives[std::size_t(g - p)] == lives.back()) {
                     settled = g - p;

@@ -4,11 +4,13 @@
 
 #include "engine/cellstore.h"
 
+#include <cstddef>
+#include <span>
 #include <vector>
 
-// What the board routines read and write in a store: the code words and the record of changes.
+// What the board routines read and write in a store: the codes and the record of changes.
 inline std::vector<MemoryRange> storeMemory(const CellStore &store)
 {
-    return {{&store.column(0), sizeof(CellStore::Column) * DenseSize},
-            {&store.changes(), sizeof(CellChanges)}};
+    const std::span<const std::byte> codes = store.codeMemory();
+    return {{codes.data(), codes.size()}, {&store.changes(), sizeof(CellChanges)}};
 }
