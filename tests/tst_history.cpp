@@ -2,23 +2,30 @@
 // exactly, wherever the cells are stored; what is a step and what is none; the bound.
 
 #include "engine/board.h"
+#include "engine/changedcells.h"
 #include "engine/history.h"
 
 #include <QMap>
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <cstdint>
 #include <functional>
+#include <limits>
 
 namespace {
 using Cells = QMap<QPair<int, int>, QString>;
 
-// Every text the store holds, dense or far.
+// The lines a board routine reaches: its bounds are signed 8-bit, their neighbours one further.
+constexpr int Reach = std::numeric_limits<std::int8_t>::max() + 2;
+
+// Every text the store holds: cell by cell where the board routines write codes, and beyond
+// that the store's own list of texts.
 Cells dump(const CellStore &store)
 {
     Cells cells;
-    for (int c = 0; c < DenseSize; ++c)
-        for (int r = 0; r < DenseSize; ++r)
+    for (int c = 0; c < Reach; ++c)
+        for (int r = 0; r < Reach; ++r)
             if (const QString t = store.text(c, r); !t.isEmpty())
                 cells.insert({c, r}, t);
     const CellStore::Texts &texts = store.texts();
@@ -202,11 +209,9 @@ void TestHistory::stepsCostWhatTheyChange()
     History history;
     history.reset(store, Start);
     Board(store).step(100, 100);
-    const CellChanges &changes = store.changes();
     int changed = 0;
-    for (int c = 0; c < DenseSize; ++c)
-        for (RowBits rows = changes.rows(c); rows; rows &= rows - 1)
-            ++changed;
+    forEachChanged(store, store.changes(), QRect(0, 0, Reach, Reach),
+                   [&](const ChangedRows &rows) { changed += rows.count(); });
     history.record(store, Later);
     QVERIFY(changed > 1000);
     QVERIFY2(history.bytes() < changed + 100 * 40 + 200,
