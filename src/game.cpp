@@ -10,6 +10,7 @@
 #include "toolkit/graphics.h"
 #include "toolkit/iconname.h"
 #include "toolkit/menubarkeys.h"
+#include "toolkit/menuitemaccessible.h"
 #include "toolkit/modal.h"
 #include "toolkit/placement.h"
 #include "toolkit/sound.h"
@@ -279,6 +280,7 @@ void TForm1::buildBoardMenu()
 {
     BoardMenu = new QMenu(this);
     BoardMenu->setObjectName(QStringLiteral("BoardMenu"));
+    speakMenuItemKeys(BoardMenu);
     Undo->setText(QStringLiteral("Отменить"));
     Redo->setText(QStringLiteral("Повторить"));
     CopyPattern->setText(QStringLiteral("Копировать образец"));
@@ -296,7 +298,7 @@ void TForm1::buildBoardMenu()
     connect(StringGrid1, &StringGrid::menuRequested, this, &TForm1::showBoardMenu);
 }
 
-void TForm1::showBoardMenu(const QPoint &globalPos)
+void TForm1::showBoardMenu(const QPoint &globalPos, bool byKeyboard)
 {
     recordChange();
     Undo->setEnabled(m_history.canUndo());
@@ -304,6 +306,10 @@ void TForm1::showBoardMenu(const QPoint &globalPos)
     const QMimeData *clip = QApplication::clipboard()->mimeData();
     PastePattern->setEnabled(clip && clip->hasText() && !clip->text().isEmpty());
     BoardMenu->popup(globalPos);
+    // Opened from the keyboard, the menu starts on its first item, as the menu bar's menus do:
+    // the arrow keys go on from there, and a screen reader reads the item at once.
+    if (byKeyboard)
+        BoardMenu->setActiveAction(BoardMenu->actions().constFirst());
 }
 
 void TForm1::setMutationSeedSource(std::function<quint32()> source)

@@ -1,11 +1,14 @@
-// The board's context menu: its items and keys, which are disabled when, and the three ways to
-// open it (a right click on a playing cell, which becomes the current cell; the Menu key;
-// Shift+F10).
+// The board's context menu: its items and keys, which are disabled when, the three ways to open
+// it (a right click on a playing cell, which becomes the current cell; the Menu key; Shift+F10),
+// and what its items tell a screen reader.
 
 #include "game.h"
+#include "program.h"
 #include "support.h"
 #include "toolkit/stringgrid.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -63,6 +66,9 @@ private slots:
     void opens_data();
     void opens();
     void noMenuOnTheHeaders();
+    void arrowsStopOnDisabledItems();
+    void itemsTellTheirKeys_data();
+    void itemsTellTheirKeys();
 };
 
 void TestBoardMenu::itemsAndKeys()
@@ -120,24 +126,26 @@ void TestBoardMenu::disabledWhereTheyCannotAct()
 void TestBoardMenu::opens_data()
 {
     QTest::addColumn<Opener>("opener");
-    QTest::addColumn<QPoint>("current"); // the current cell once the menu is up
+    QTest::addColumn<QPoint>("current");   // the current cell once the menu is up
+    QTest::addColumn<bool>("onFirstItem"); // the menu starts on its first item
 
     QTest::newRow("right click") << Opener([](Game &g) {
         // Through the window, as the platform delivers it: the window makes the context menu
         // event of the press.
         rightClick(g, 7, 8);
-    }) << QPoint(7, 8);
+    }) << QPoint(7, 8) << false;
     QTest::newRow("Menu key") << Opener([](Game &g) { QTest::keyClick(&g.grid, Qt::Key_Menu); })
-                              << QPoint(3, 4);
+                              << QPoint(3, 4) << true;
     QTest::newRow("Shift+F10") << Opener([](Game &g) {
         QTest::keyClick(&g.grid, Qt::Key_F10, Qt::ShiftModifier);
-    }) << QPoint(3, 4);
+    }) << QPoint(3, 4) << true;
 }
 
 void TestBoardMenu::opens()
 {
     QFETCH(Opener, opener);
     QFETCH(QPoint, current);
+    QFETCH(bool, onFirstItem);
     Game g;
     QVERIFY(g.ready);
     g.grid.setCurrentCell(3, 4);
@@ -145,6 +153,7 @@ void TestBoardMenu::opens()
     QTRY_VERIFY(g.menu.isVisible());
     QCOMPARE(QPoint(g.grid.currentCol(), g.grid.currentRow()), current);
     QVERIFY(!g.grid.isEditing());
+    QCOMPARE(g.menu.activeAction(), onFirstItem ? g.form.Undo : nullptr);
     // The keyboard reaches the menu: Escape closes it, the board keeps the focus.
     QTest::keyClick(&g.menu, Qt::Key_Escape);
     QTRY_VERIFY(!g.menu.isVisible());
@@ -162,5 +171,85 @@ void TestBoardMenu::noMenuOnTheHeaders()
     QCOMPARE(QPoint(g.grid.currentCol(), g.grid.currentRow()), QPoint(1, 1));
 }
 
-QTEST_MAIN(TestBoardMenu)
+// Nothing to undo or paste: Down goes through every item, the disabled ones too, so that a screen
+// reader says each is there.
+void TestBoardMenu::arrowsStopOnDisabledItems()
+{
+    Game g;
+    QVERIFY(g.ready);
+    QApplication::clipboard()->clear();
+    QVERIFY(g.open());
+    QList<QAction *> visited{g.menu.activeAction()};
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(&g.menu, Qt::Key_Down);
+        visited << g.menu.activeAction();
+    }
+    const QList<QAction *> expected{g.form.Undo, g.form.Redo, g.form.CopyPattern,
+                                    g.form.PastePattern, g.form.Run};
+    QCOMPARE(visited, expected);
+    QVERIFY(!g.form.Redo->isEnabled());
+    // Return on a disabled item does nothing: the menu stays up.
+    QTest::keyClick(&g.menu, Qt::Key_Up);
+    QTest::keyClick(&g.menu, Qt::Key_Return);
+    QVERIFY(g.menu.isVisible());
+    g.close();
+}
+
+void TestBoardMenu::itemsTellTheirKeys_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("binding"); // AT-SPI's mnemonic;key path;shortcut
+    QTest::addColumn<bool>("disabled");   // with nothing to undo or paste
+
+    QTest::newRow("undo") << "Undo"
+                          << ";;Ctrl+Z" << true;
+    QTest::newRow("redo") << "Redo"
+                          << ";;Ctrl+Shift+Z" << true;
+    QTest::newRow("copy") << "CopyPattern"
+                          << ";;Ctrl+Shift+C" << false;
+    QTest::newRow("paste") << "PastePattern"
+                           << ";;Ctrl+Shift+V" << true;
+    QTest::newRow("run") << "Run"
+                         << ";;Ctrl+F5" << false;
+}
+
+void TestBoardMenu::itemsTellTheirKeys()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, binding);
+    QFETCH(bool, disabled);
+    Game g;
+    QVERIFY(g.ready);
+    QApplication::clipboard()->clear();
+    QVERIFY(g.open());
+    auto *action = g.form.findChild<QAction *>(item);
+    QVERIFY(action);
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(action);
+    QVERIFY(iface);
+    QCOMPARE(iface->role(), QAccessible::MenuItem);
+    QCOMPARE(iface->text(QAccessible::Name), action->text());
+    QCOMPARE(iface->state().disabled, disabled);
+    QCOMPARE(iface->parent()->object(), &g.menu);
+    QAccessibleActionInterface *actions = iface->actionInterface();
+    QVERIFY(actions);
+    QCOMPARE(actions->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    // As Qt's bridge joins the bindings.
+    QCOMPARE(actions->keyBindingsForAction(QAccessibleActionInterface::pressAction())
+                 .join(QLatin1Char(';')),
+             binding);
+    // The menu lists its items, the separators among them, in order.
+    QAccessibleInterface *menu = iface->parent();
+    QCOMPARE(menu->childCount(), g.menu.actions().size());
+    QCOMPARE(menu->child(menu->indexOfChild(iface)), iface);
+    g.close();
+}
+
+// With the program's style, which decides how the arrow keys pass the disabled items.
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    setUpApplication();
+    TestBoardMenu test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_boardmenu.moc"
