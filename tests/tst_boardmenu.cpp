@@ -14,6 +14,7 @@
 #include <QClipboard>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QTest>
 
 #include <functional>
@@ -54,6 +55,27 @@ void rightClick(Game &g, int col, int row)
 }
 
 using Opener = std::function<void(Game &)>;
+
+// Clipboard data of the given formats that counts the reads of its data.
+class CountingMime : public QMimeData
+{
+public:
+    explicit CountingMime(QStringList formats) : m_formats(std::move(formats)) {}
+    int *reads = nullptr;
+
+    QStringList formats() const override { return m_formats; }
+
+protected:
+    QVariant retrieveData(const QString &format, QMetaType type) const override
+    {
+        ++*reads;
+        return format == QLatin1String("text/plain") ? QVariant(QStringLiteral("x = 1, y = 1\no!"))
+                                                     : QMimeData::retrieveData(format, type);
+    }
+
+private:
+    QStringList m_formats;
+};
 } // namespace
 Q_DECLARE_METATYPE(Opener)
 
@@ -69,6 +91,8 @@ private slots:
     void arrowsStopOnDisabledItems();
     void itemsTellTheirKeys_data();
     void itemsTellTheirKeys();
+    void onlyAPasteReadsTheClipboardText_data();
+    void onlyAPasteReadsTheClipboardText();
 };
 
 void TestBoardMenu::itemsAndKeys()
@@ -242,6 +266,39 @@ void TestBoardMenu::itemsTellTheirKeys()
     QCOMPARE(menu->childCount(), g.menu.actions().size());
     QCOMPARE(menu->child(menu->indexOfChild(iface)), iface);
     g.close();
+}
+
+void TestBoardMenu::onlyAPasteReadsTheClipboardText_data()
+{
+    QTest::addColumn<QStringList>("formats");
+    QTest::addColumn<bool>("pasteEnabled");
+    QTest::addColumn<bool>("pasted");
+
+    QTest::newRow("text") << QStringList{"text/plain"} << true << true;
+    QTest::newRow("an image alone") << QStringList{"image/png"} << false << false;
+}
+
+// The menu's check asks for the formats alone; a paste reads the text only where one is offered.
+void TestBoardMenu::onlyAPasteReadsTheClipboardText()
+{
+    QFETCH(QStringList, formats);
+    QFETCH(bool, pasteEnabled);
+    QFETCH(bool, pasted);
+    Game g;
+    QVERIFY(g.ready);
+    int reads = 0;
+    auto *mime = new CountingMime(formats);
+    mime->reads = &reads;
+    QApplication::clipboard()->setMimeData(mime);
+    QVERIFY(g.open());
+    QCOMPARE(g.form.PastePattern->isEnabled(), pasteEnabled);
+    QCOMPARE(reads, 0);
+    g.close();
+    g.grid.setCurrentCell(2, 3);
+    g.form.pastePattern();
+    QCOMPARE(reads > 0, pasted);
+    QCOMPARE(g.grid.cell(2, 3), pasted ? QStringLiteral("X") : QStringLiteral(" "));
+    QApplication::clipboard()->clear();
 }
 
 // With the program's style, which decides how the arrow keys pass the disabled items.
