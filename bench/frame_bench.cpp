@@ -17,6 +17,14 @@
 // change, and no frame follows the press): the child presses, waits for the frame, releases, waits
 // for the release and presses again, RunPresses times without putting the soup back, from the soup
 // (active) and from the board it settles into (settled, the soup run SettleGenerations first).
+//
+// Then F5 pressed while a run (Ctrl+F5) goes on, in the default window: F5 stops the run and makes
+// its own generation, and the time is from the press to the frame that shows F5's generation (the
+// first paint of the board once the key has arrived). The minimal window runs too, at the same
+// pace, and stops in the same way. Each press waits a different time into the run first, so that
+// the keys land at every point between two of the run's generations. Once the last run is stopped,
+// the process's CPU time over IdleMs of the event loop, and the timer events it handles meanwhile
+// (none: the stopped run leaves no timer behind), for the program and for the minimal window.
 
 #include "program.h"
 #include "reference.h"
@@ -26,15 +34,19 @@
 #include "toolkit/stringgrid.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QProcess>
+#include <QShortcutEvent>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
+
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -58,6 +70,17 @@ constexpr int WholeViewport = 1111;  // 100 columns and rows of 11 px
 constexpr int RunPresses = 300;
 // The soup on the program's 100 x 100 board has settled by generation 2173 (golly_bench).
 constexpr int SettleGenerations = 2500;
+constexpr int IdleMs = 2000;
+// The run's wait before a press, from the start of the run: 150 ms and then 17 ms more at each
+// press, modulo the run's interval, so that successive keys fall at different phases of it.
+constexpr int RunLead = 150;
+constexpr int RunPhaseStep = 17;
+
+// The child's run, from LIFE_FRAME_RUN: "during" presses F5 while a run goes on.
+bool duringRun()
+{
+    return qgetenv("LIFE_FRAME_RUN") == "during";
+}
 
 // The child's run, from LIFE_FRAME_RUN: none (F5 to frame), "active" or "settled".
 QByteArray runMode()
@@ -175,6 +198,9 @@ public:
         m_whole = true;
         update();
     }
+    // Generations at the program's run pace until F5.
+    void startRun() { m_run.start(TForm1::RunInterval, this); }
+    bool isRunning() const { return m_run.isActive(); }
     // The board `generations` on, painted whole.
     void run(int generations)
     {
@@ -193,6 +219,20 @@ protected:
             QWidget::keyPressEvent(event);
             return;
         }
+        m_run.stop();
+        generation();
+    }
+    void timerEvent(QTimerEvent *event) override
+    {
+        if (event->timerId() == m_run.timerId())
+            generation();
+        else
+            QWidget::timerEvent(event);
+    }
+
+    // One step, and the repaint of the cells it changed.
+    void generation()
+    {
         m_bits.step();
         // The changed cells in view and their bounding rectangle.
         m_changed.clear();
@@ -254,6 +294,7 @@ private:
     QPixmap m_blank;
     std::vector<Changed> m_changed;
     bool m_whole = true;
+    QBasicTimer m_run;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -261,7 +302,7 @@ private:
 
 // For setting up: runs the event loop until `done` holds, looking every few milliseconds; false
 // after ten seconds.
-bool waitFor(const std::function<bool()> &done)
+bool waitFor(const std::function<bool()> &done, int timeoutMs = 10000)
 {
     QEventLoop loop;
     QTimer poll;
@@ -269,7 +310,7 @@ bool waitFor(const std::function<bool()> &done)
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
         if (done())
             loop.exit(0);
-        else if (Clock::now() - start > std::chrono::seconds(10))
+        else if (Clock::now() - start > std::chrono::milliseconds(timeoutMs))
             loop.exit(1);
     });
     poll.start(2);
@@ -297,11 +338,20 @@ public:
         return wait(Wait::Frame);
     }
     bool waitForRelease() { return wait(Wait::Release); }
+    // The first frame once F5 has arrived; frames before it (a run's) are passed over.
+    bool waitForFrameAfterKey(Clock::time_point *end)
+    {
+        m_end = end;
+        return wait(Wait::Key);
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (m_waiting == Wait::Frame && watched == m_board && event->type() == QEvent::Paint) {
+        if (m_waiting == Wait::Key && isF5(event)) {
+            m_waiting = Wait::Frame;
+        } else if (m_waiting == Wait::Frame && watched == m_board &&
+                   event->type() == QEvent::Paint) {
             m_waiting = Wait::None;
             // The paint event comes in the middle of the paint pass; a zero timer fires once
             // the pass, the backing store's flush included, is over.
@@ -323,6 +373,7 @@ private:
     enum class Wait
     {
         None,
+        Key,
         Frame,
         Release
     };
@@ -334,6 +385,21 @@ private:
         m_timeout.stop();
         m_waiting = Wait::None;
         return ok;
+    }
+
+    // The program's F5 is a shortcut, which the window takes before any key press is sent; the
+    // minimal window's is a key press.
+    static bool isF5(const QEvent *event)
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::ShortcutOverride:
+            return static_cast<const QKeyEvent *>(event)->key() == Qt::Key_F5;
+        case QEvent::Shortcut:
+            return static_cast<const QShortcutEvent *>(event)->key() == QKeySequence(Qt::Key_F5);
+        default:
+            return false;
+        }
     }
 
     QWidget *m_board;
@@ -429,6 +495,103 @@ int measure(QWidget *window, QWidget *board, const std::function<void()> &restor
     return 0;
 }
 
+double cpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Counts the timer events that the process handles.
+class TimerCount : public QObject
+{
+public:
+    TimerCount() { qApp->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Timer)
+            ++count;
+        return false;
+    }
+};
+
+// IdleMs of the event loop: prints the share of a core the process used, in percent, and the
+// timer events it handled meanwhile.
+void measureIdle()
+{
+    QEventLoop idle;
+    QTimer end;
+    end.setSingleShot(true);
+    QObject::connect(&end, &QTimer::timeout, &idle, &QEventLoop::quit);
+    const TimerCount timers;
+    const double cpu0 = cpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    end.start(IdleMs);
+    idle.exec();
+    const double percent = 100.0 * (cpuSeconds() - cpu0) / (double(wall.nsecsElapsed()) / 1e9);
+    // The timer that ended the wait is not the program's.
+    std::printf("IDLE %.3f %d\n", percent, timers.count - 1);
+    std::fflush(stdout);
+}
+
+// Starts a run, waits into it and presses F5, Presses times (after WarmUp): prints the time of each
+// press from the key to the frame of F5's generation, in microseconds, then the idle figures.
+// `start` starts the run from the soup, `running` says whether it still goes on.
+int measureDuringRun(QWidget *window, QWidget *board, const std::function<void()> &start,
+                     const std::function<bool()> &running)
+{
+    Keyboard keys;
+    if (!keys.ok()) {
+        std::fprintf(stderr, "frame_bench: no X connection or no F5 key\n");
+        return 1;
+    }
+    Frames frames(board);
+    board->update();
+    if (!frames.waitForFrame() || !window->isActiveWindow()) {
+        std::fprintf(stderr, "frame_bench: the window was not painted or is not active\n");
+        return 1;
+    }
+    std::vector<double> times;
+    for (int i = 0; i < WarmUp + Presses; ++i) {
+        start();
+        const int lead = RunLead + (i * RunPhaseStep) % TForm1::RunInterval;
+        waitFor([] { return false; }, lead);
+        if (!running()) {
+            std::fprintf(stderr, "frame_bench: the run stopped by itself\n");
+            return 1;
+        }
+        Clock::time_point end;
+        const auto pressed = Clock::now();
+        keys.press();
+        if (!frames.waitForFrameAfterKey(&end)) {
+            std::fprintf(stderr, "frame_bench: no frame after F5\n");
+            return 1;
+        }
+        keys.release();
+        if (!frames.waitForRelease()) {
+            std::fprintf(stderr, "frame_bench: the key release did not arrive\n");
+            return 1;
+        }
+        if (running()) {
+            std::fprintf(stderr, "frame_bench: F5 did not stop the run\n");
+            return 1;
+        }
+        if (i >= WarmUp)
+            times.push_back(std::chrono::duration<double, std::micro>(end - pressed).count());
+    }
+    std::printf("RESULT");
+    for (double t : times)
+        std::printf(" %.1f", t);
+    std::printf("\n");
+    std::fflush(stdout);
+    measureIdle();
+    return 0;
+}
+
 void restoreSoup(StringGrid &grid, const Soup &soup)
 {
     CellStore &store = grid.store();
@@ -485,6 +648,15 @@ int runProgram(bool whole)
                      grid.fontHeight()};
     std::printf("GEOMETRY %s\n", qPrintable(g.arguments().join(QLatin1Char(' '))));
     std::fflush(stdout);
+    if (duringRun()) {
+        return measureDuringRun(
+            &form, grid.viewport(),
+            [&] {
+                restoreSoup(grid, soup);
+                form.runStop();
+            },
+            [&] { return form.isRunning(); });
+    }
     if (!runMode().isEmpty()) {
         if (runMode() == "settled") {
             for (int i = 0; i < SettleGenerations; ++i)
@@ -515,6 +687,15 @@ int runMinimal(const Geometry &g)
     window.show();
     window.activateWindow();
     board->setFocus();
+    if (duringRun()) {
+        return measureDuringRun(
+            &window, board,
+            [&] {
+                board->restore();
+                board->startRun();
+            },
+            [&] { return board->isRunning(); });
+    }
     if (!runMode().isEmpty()) {
         if (runMode() == "settled")
             board->run(SettleGenerations);
@@ -570,6 +751,9 @@ public:
                     if (line.startsWith("RESULT "))
                         for (const QByteArray &t : line.mid(7).split(' '))
                             into.push_back(t.toDouble());
+                    if (const QList<QByteArray> f = line.split(' ');
+                        f.size() == 3 && f[0] == "IDLE")
+                        m_idle[program ? 0 : 1].push_back({f[1].toDouble(), f[2].toInt()});
                 }
                 if (out.isEmpty() || !geometry)
                     return false;
@@ -638,6 +822,37 @@ public:
         return true;
     }
 
+    // F5 to frame with a run going on, in the default window, and the idle figures once stopped.
+    bool during()
+    {
+        m_env.insert(QStringLiteral("LIFE_FRAME_RUN"), QStringLiteral("during"));
+        const bool ok =
+            run(QStringLiteral("default"), "F5 pressed during a run (Ctrl+F5), default window");
+        m_env.remove(QStringLiteral("LIFE_FRAME_RUN"));
+        if (!ok || m_idle[0].empty() || m_idle[1].empty())
+            return false;
+        std::printf("  once stopped, %d ms of the event loop, medians of %zu children:\n", IdleMs,
+                    m_idle[0].size());
+        bool quiet = true;
+        for (int k = 0; k < 2; ++k) {
+            std::vector<double> cpu;
+            int timers = 0;
+            for (const Idle &i : m_idle[k]) {
+                cpu.push_back(i.percent);
+                timers = std::max(timers, i.timers);
+            }
+            std::printf("    %s: %.3f %% of a core (max %.3f), at most %d timer events\n",
+                        k == 0 ? "program" : "minimal window", median(cpu),
+                        *std::max_element(cpu.begin(), cpu.end()), timers);
+            if (k == 0)
+                quiet = timers == 0;
+        }
+        std::printf("  no timer left once stopped: %s\n", quiet ? "PASS" : "MISS");
+        m_allMet = m_allMet && quiet;
+        std::fflush(stdout);
+        return true;
+    }
+
     const std::optional<Geometry> &wholeGeometry() const { return m_wholeGeometry; }
     bool allMet() const { return m_allMet; }
 
@@ -660,8 +875,15 @@ private:
         return child.readAllStandardOutput();
     }
 
+    struct Idle
+    {
+        double percent;
+        int timers;
+    };
+
     QProcessEnvironment m_env;
     QTemporaryDir m_runtime;
+    std::vector<Idle> m_idle[2]; // program, minimal window
     std::optional<Geometry> m_wholeGeometry;
     bool m_allMet = true;
 };
@@ -690,9 +912,13 @@ int main(int argc, char *argv[])
         return 0;
     }
     Parent parent(xvfb.display());
-    if (!parent.run(QStringLiteral("default"), "default window, 100 x 100 board") ||
-        !parent.run(QStringLiteral("whole"), "whole 100 x 100 board shown") ||
-        !parent.runs(parent.wholeGeometry()))
+    // `--during`: the presses during a run alone.
+    if (argc >= 2 && std::strcmp(argv[1], "--during") == 0) {
+        if (!parent.during())
+            return 1;
+    } else if (!parent.run(QStringLiteral("default"), "default window, 100 x 100 board") ||
+               !parent.run(QStringLiteral("whole"), "whole 100 x 100 board shown") ||
+               !parent.runs(parent.wholeGeometry()) || !parent.during())
         return 1;
     std::printf("\nframe targets: %s\n", parent.allMet() ? "all met" : "some missed");
     return 0;

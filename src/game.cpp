@@ -10,6 +10,7 @@
 #include "toolkit/graphics.h"
 #include "toolkit/iconname.h"
 #include "toolkit/menubarkeys.h"
+#include "toolkit/menuitemaccessible.h"
 #include "toolkit/modal.h"
 #include "toolkit/placement.h"
 #include "toolkit/sound.h"
@@ -279,6 +280,7 @@ void TForm1::buildBoardMenu()
 {
     BoardMenu = new QMenu(this);
     BoardMenu->setObjectName(QStringLiteral("BoardMenu"));
+    speakMenuItemKeys(BoardMenu);
     Undo->setText(QStringLiteral("Отменить"));
     Redo->setText(QStringLiteral("Повторить"));
     CopyPattern->setText(QStringLiteral("Копировать образец"));
@@ -296,14 +298,20 @@ void TForm1::buildBoardMenu()
     connect(StringGrid1, &StringGrid::menuRequested, this, &TForm1::showBoardMenu);
 }
 
-void TForm1::showBoardMenu(const QPoint &globalPos)
+void TForm1::showBoardMenu(const QPoint &globalPos, bool byKeyboard)
 {
     recordChange();
     Undo->setEnabled(m_history.canUndo());
     Redo->setEnabled(m_history.canRedo());
+    // The formats on offer, not the text: Qt reads a clipboard's data whole and waits for an
+    // owner that does not answer, the list of formats is short.
     const QMimeData *clip = QApplication::clipboard()->mimeData();
-    PastePattern->setEnabled(clip && clip->hasText() && !clip->text().isEmpty());
+    PastePattern->setEnabled(clip && clip->hasText());
     BoardMenu->popup(globalPos);
+    // Opened from the keyboard, the menu starts on its first item, as the menu bar's menus do:
+    // the arrow keys go on from there, and a screen reader reads the item at once.
+    if (byKeyboard)
+        BoardMenu->setActiveAction(BoardMenu->actions().constFirst());
 }
 
 void TForm1::setMutationSeedSource(std::function<quint32()> source)
@@ -549,8 +557,12 @@ void TForm1::pastePattern()
     // An open editor closes first, its cell keeping its text, and the paste lands on that cell.
     StringGrid1->closeEditor();
     const Change change(*this);
+    // The text is read only where one is on offer: Qt asks an owner for each form of text in
+    // turn, waiting for each, where the list of formats takes one question.
+    const QMimeData *clip = QApplication::clipboard()->mimeData();
     Pattern::Refusal refusal;
-    const Pattern pattern = Pattern::read(QApplication::clipboard()->text(), &refusal);
+    const Pattern pattern =
+        Pattern::read(clip && clip->hasText() ? clip->text() : QString(), &refusal);
     if (refusal.reason != Pattern::Reason::None) {
         Sound::beep();
         return;

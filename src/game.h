@@ -182,7 +182,7 @@ private:
     void buildMenu();
     void buildPatternKeys();
     void buildBoardMenu();
-    void showBoardMenu(const QPoint &globalPos);
+    void showBoardMenu(const QPoint &globalPos, bool byKeyboard);
     // Gives the window's parts their colours under the application's palette.
     void applyColors();
     void setShortcuts(); // from the window's one table of shortcuts

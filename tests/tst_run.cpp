@@ -6,6 +6,7 @@
 #include "support.h"
 #include "toolkit/stringgrid.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -34,6 +35,12 @@ struct Game
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    }
+    // The timers on the window: the run's while it goes on, none once stopped, so that a stopped
+    // program wakes for nothing.
+    qsizetype timers()
+    {
+        return QAbstractEventDispatcher::instance()->registeredTimers(&form).size();
     }
     QStringList texts() const
     {
@@ -70,8 +77,10 @@ void TestRun::startsAndStopsByItsKey()
     QVERIFY(g.form.isRunning());
     QCOMPARE(g.form.Run->text(), QStringLiteral("Стоп"));
     QCOMPARE(g.form.MoveCount, 0); // the first generation waits for the pace
+    QCOMPARE(g.timers(), 1);
     g.press(Qt::Key_F5, Ctrl);
     QVERIFY(!g.form.isRunning());
+    QCOMPARE(g.timers(), 0);
     QCOMPARE(g.form.Run->text(), QStringLiteral("Пуск"));
     QCOMPARE(TForm1::RunInterval, 100);
 }
@@ -191,8 +200,10 @@ void TestRun::stops()
     g.form.runGeneration();
     QCOMPARE(g.form.MoveCount, 1);
     QVERIFY(g.form.isRunning());
+    QCOMPARE(g.timers(), 1);
     action(g);
     QVERIFY(!g.form.isRunning());
+    QCOMPARE(g.timers(), 0);
     QCOMPARE(g.form.Run->text(), QStringLiteral("Пуск"));
     QCOMPARE(g.form.MoveCount, moves);
 }

@@ -2,6 +2,7 @@
 
 #include "toolkit/grid/gridaccessible.h"
 #include "toolkit/lineeditoraccessible.h"
+#include "toolkit/menuitemaccessible.h"
 #include "toolkit/spineditaccessible.h"
 #include "toolkit/textqueryguard.h"
 #include "toolkit/valuelabel.h"
@@ -33,8 +34,10 @@ const Entry Makers[] = {
 
 QAccessibleInterface *toolkitInterface(const QString &className, QObject *object)
 {
-    if (!object || !object->isWidgetType())
+    if (!object)
         return nullptr;
+    if (!object->isWidgetType())
+        return makeMenuItemInterface(className, object);
     auto *widget = static_cast<QWidget *>(object);
     // Qt forgets a widget's interface when the widget tells of its destruction, which QWidget's
     // destructor does before it destroys the children and sends the leave and focus events that

@@ -8,7 +8,8 @@ class QWidget;
 // class name (accessiblefactory.cpp). Qt asks for the widget's class first and then for each base
 // class in turn, every factory for each; QApplication installs Qt's own factory after ours and
 // asks it first, so a maker is for a class of the toolkit's own, never a Qt class. A maker that
-// returns null leaves the widget to Qt.
+// returns null leaves the widget to Qt. Of objects that are no widget, the factory makes the
+// items of menus that speak their keys (menuitemaccessible.h): Qt's factory makes none.
 void installAccessibleFactory();
 
 // The widget is a part of a control whose interface speaks for it, as a spin box's text box:

@@ -47,6 +47,9 @@ int ProgramStyle::styleHint(StyleHint hint, const QStyleOption *option, const QW
     case SH_DialogButtonBox_ButtonsHaveIcons:
         return 0;
     case SH_MenuBar_AltKeyNavigation:
+    // The arrow keys stop on a disabled menu item, as on Windows: a screen reader then says that
+    // the item is there and cannot act, where skipping it would leave it unheard.
+    case SH_Menu_AllowActiveAndDisabled:
         return 1;
     default:
         return QProxyStyle::styleHint(hint, option, widget, returnData);

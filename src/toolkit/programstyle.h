@@ -11,7 +11,8 @@
 // - the menu bar item the keyboard has selected is drawn as the open item is: the Fusion style
 //   highlights a bar item only while its menu is open, so the keyboard mode (F10, a lone Alt)
 //   would show nothing; the keyboard mode itself is always available;
-// - dialog buttons stand as on Windows, Yes before No, without pictures, on every desktop.
+// - dialog buttons stand as on Windows, Yes before No, without pictures, on every desktop;
+// - the arrow keys in a menu stop on its disabled items too, as on Windows.
 class ProgramStyle : public QProxyStyle
 {
     Q_OBJECT

@@ -483,7 +483,8 @@ void StringGrid::requestMenuAtCurrentCell()
 {
     ensureVisible(m_curCol, m_curRow);
     const QRect cell = cellRect(m_curCol, m_curRow);
-    emit menuRequested(viewport()->mapToGlobal(cell.isEmpty() ? QPoint() : cell.bottomLeft()));
+    emit menuRequested(viewport()->mapToGlobal(cell.isEmpty() ? QPoint() : cell.bottomLeft()),
+                       true);
 }
 
 // A context menu event of the viewport comes here with the viewport's coordinates.
@@ -498,7 +499,7 @@ void StringGrid::contextMenuEvent(QContextMenuEvent *event)
     if (!cellAt(event->pos(), &col, &row) || col == 0 || row == 0)
         return;
     setCurrentCell(col, row);
-    emit menuRequested(event->globalPos());
+    emit menuRequested(event->globalPos(), false);
 }
 
 void StringGrid::mousePressEvent(QMouseEvent *event)

@@ -102,8 +102,8 @@ signals:
     // moveRow() or moveColumn() moved the cells.
     void linesMoved();
     // The board's menu is asked for at globalPos: a right click on a playing cell (made the
-    // current cell first), the Menu key or Shift+F10 (under the current cell).
-    void menuRequested(const QPoint &globalPos);
+    // current cell first), the Menu key or Shift+F10 (under the current cell, byKeyboard).
+    void menuRequested(const QPoint &globalPos, bool byKeyboard);
 
 public:
     // The cache of cell images for texts that are no code, keyed by the part of a text that a
