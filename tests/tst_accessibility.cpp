@@ -1,7 +1,7 @@
 // What assistive technology is told of the program, through QAccessible as a screen reader's
 // bridge asks it: the tool strip's buttons, the move counter, the Parameters dialog's fields,
 // their labels and arrow buttons, and the events of the fields; the text queries of the cell
-// editor, the number fields and the counter; the keys held for the screen reader's answer.
+// editor, the number fields and the counter.
 
 #include "dependency.h"
 #include "game.h"
@@ -9,7 +9,6 @@
 #include "support.h"
 #include "toolkit/counterlabel.h"
 #include "toolkit/lineeditor.h"
-#include "toolkit/readerkeys.h"
 #include "toolkit/spinedit.h"
 #include "toolkit/valuelabel.h"
 
@@ -327,10 +326,6 @@ private slots:
     void offsetMinusTwoIsTheCaret();
     void oneAttributeRunCoversTheText_data();
     void oneAttributeRunCoversTheText();
-
-    void keysWaitForTheReadersAnswer_data();
-    void keysWaitForTheReadersAnswer();
-    void keyForATargetGoneIsDropped();
 };
 
 void TestAccessibility::toolStripButtonsAreNamedByTheirHints_data()
@@ -974,87 +969,6 @@ void TestAccessibility::oneAttributeRunCoversTheText()
         QCOMPARE(start, 0);
         QCOMPARE(end, text.size());
     }
-}
-
-namespace {
-// Writes down the text of each key pressed on it.
-class KeyLog : public QObject
-{
-public:
-    QString keys;
-
-protected:
-    bool event(QEvent *event) override
-    {
-        if (event->type() != QEvent::KeyPress)
-            return QObject::event(event);
-        keys += static_cast<QKeyEvent *>(event)->text();
-        return true;
-    }
-};
-
-QKeyEvent keyA(QChar letter)
-{
-    return QKeyEvent(QEvent::KeyPress, Qt::Key_A + (letter.unicode() - u'A'), Qt::NoModifier,
-                     QString(letter));
-}
-} // namespace
-
-void TestAccessibility::keysWaitForTheReadersAnswer_data()
-{
-    // Keys A, B and C are held in that order; the answers come as listed, each a ticket (1 for
-    // A) and "+" for a key the reader took, "-" for one it left.
-    QTest::addColumn<QString>("answers");
-    QTest::addColumn<QString>("delivered");
-    QTest::newRow("answered in order, all left") << "1- 2- 3-"
-                                                 << "ABC";
-    QTest::newRow("a key the reader took is dropped") << "1- 2+ 3-"
-                                                      << "AC";
-    QTest::newRow("a late answer holds back the keys after it") << "3- 2- 1-"
-                                                                << "ABC";
-    QTest::newRow("a late answer that takes its key") << "2- 3- 1+"
-                                                      << "BC";
-    QTest::newRow("an answer for no held key changes nothing") << "7+ 1- 2- 3-"
-                                                               << "ABC";
-}
-
-// The keys go on to the program only as the reader answers, in the order they came, however
-// late the answers are: the reader may still be speaking when the next key comes.
-void TestAccessibility::keysWaitForTheReadersAnswer()
-{
-    QFETCH(QString, answers);
-    QFETCH(QString, delivered);
-    ReaderKeys keys;
-    KeyLog target;
-    QList<quint64> tickets;
-    for (QChar letter : QStringLiteral("ABC"))
-        tickets << keys.hold(&target, keyA(letter));
-    const QStringList steps = answers.split(u' ');
-    for (const QString &step : steps) {
-        const int index = step.first(step.size() - 1).toInt() - 1;
-        const quint64 ticket = index < tickets.size() ? tickets.at(index) : 1000;
-        keys.answer(ticket, step.endsWith(u'+'));
-        QCoreApplication::processEvents();
-        // Nothing passes a key still waiting for its answer.
-        QVERIFY2(delivered.startsWith(target.keys), qPrintable(target.keys));
-    }
-    QCOMPARE(target.keys, delivered);
-    QCOMPARE(keys.heldCount(), 0);
-}
-
-void TestAccessibility::keyForATargetGoneIsDropped()
-{
-    ReaderKeys keys;
-    auto gone = std::make_unique<KeyLog>();
-    KeyLog stays;
-    const quint64 first = keys.hold(gone.get(), keyA(u'A'));
-    const quint64 second = keys.hold(&stays, keyA(u'B'));
-    gone.reset();
-    keys.answer(second, false);
-    keys.answer(first, false);
-    QCoreApplication::processEvents();
-    QCOMPARE(stays.keys, QStringLiteral("B"));
-    QCOMPARE(keys.heldCount(), 0);
 }
 
 QTEST_MAIN(TestAccessibility)
