@@ -18,9 +18,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTest>
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -301,8 +303,8 @@ private slots:
 
     void fieldsAreSpinBoxes_data();
     void fieldsAreSpinBoxes();
-    void valueFollowsTheFieldRules_data();
-    void valueFollowsTheFieldRules();
+    void valueIsTheNumberShown_data();
+    void valueIsTheNumberShown();
     void valueSetFromOutsideStaysInRange_data();
     void valueSetFromOutsideStaysInRange();
     void textIsEditableThroughTheSpinBox();
@@ -486,30 +488,48 @@ void TestAccessibility::fieldsAreSpinBoxes()
     QVERIFY(iface->editableTextInterface());
 }
 
-void TestAccessibility::valueFollowsTheFieldRules_data()
+void TestAccessibility::valueIsTheNumberShown_data()
 {
+    // qtValue: what a QSpinBox of the same range gives for the same text in its line edit, after
+    // its value was 11. It keeps its last acceptable number for any other text, a number not on
+    // screen; the field gives the number shown instead.
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("value");
-    QTest::newRow("a number in range") << QStringLiteral("57") << 57;
-    QTest::newRow("letters give the minimum") << QStringLiteral("abc") << 10;
-    QTest::newRow("empty gives the minimum") << QString() << 10;
-    QTest::newRow("above the maximum") << QStringLiteral("500") << 100;
-    QTest::newRow("below the minimum") << QStringLiteral("5") << 10;
-    QTest::newRow("hexadecimal") << QStringLiteral("$1F") << 31;
+    QTest::addColumn<int>("qtValue");
+    QTest::newRow("in range") << QStringLiteral("57") << 57 << 57;
+    QTest::newRow("below range, as shown") << QStringLiteral("5") << 5 << 11;
+    QTest::newRow("above range, as shown") << QStringLiteral("500") << 500 << 11;
+    QTest::newRow("hexadecimal, the number it spells") << QStringLiteral("$1F") << 31 << 11;
+    // No number on screen; AT-SPI's value is a number: the field's own, its minimum.
+    QTest::newRow("empty, the field's minimum") << QString() << 10 << 11;
+    QTest::newRow("letters, the field's minimum") << QStringLiteral("abc") << 10 << 11;
 }
 
-// The value is the number the command takes; the text, as typed, stays readable as text.
-void TestAccessibility::valueFollowsTheFieldRules()
+// What a reader hears of a field is what it shows: its text as text and as the value text, the
+// number shown as the value, and its label's name whatever the text.
+void TestAccessibility::valueIsTheNumberShown()
 {
     QFETCH(QString, text);
     QFETCH(int, value);
+    QFETCH(int, qtValue);
     TForm2 dialog;
     dialog.SpinEdit1->setText(text);
     QAccessibleInterface *iface = accessible(dialog.SpinEdit1);
     QCOMPARE(iface->valueInterface()->currentValue().toInt(), value);
     QCOMPARE(iface->text(QAccessible::Value), text);
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral(" X="));
     QCOMPARE(allText(iface), text);
     QCOMPARE(iface->textInterface()->characterCount(), text.size());
+    // The program's value stays the field rules' one.
+    QCOMPARE(dialog.SpinEdit1->value(), std::clamp(value, 10, 100));
+
+    QSpinBox reference;
+    reference.setRange(10, 100);
+    reference.setValue(11);
+    reference.findChild<QLineEdit *>()->setText(text);
+    QAccessibleInterface *qt = accessible(&reference);
+    QCOMPARE(qt->valueInterface()->currentValue().toInt(), qtValue);
+    QCOMPARE(qt->text(QAccessible::Value), text);
 }
 
 void TestAccessibility::valueSetFromOutsideStaysInRange_data()
@@ -588,9 +608,11 @@ void TestAccessibility::valueChangesAreAnnounced_data()
     QTest::addColumn<int>("value");
     QTest::newRow("Up") << int(Qt::Key_Up) << QStringLiteral("20") << 21;
     QTest::newRow("Down") << int(Qt::Key_Down) << QStringLiteral("20") << 19;
-    QTest::newRow("a digit typed over the selection") << 0 << QStringLiteral("20") << 10;
-    QTest::newRow("a digit typed over the minimum leaves it, no event")
-        << 0 << QStringLiteral("10") << -1;
+    QTest::newRow("a digit typed over the selection, below range")
+        << 0 << QStringLiteral("20") << 1;
+    // An emptied text has the field's value, the minimum it showed: no change.
+    QTest::newRow("the minimum emptied, no event")
+        << int(Qt::Key_Backspace) << QStringLiteral("10") << -1;
     QTest::newRow("Up at the maximum leaves it, no event")
         << int(Qt::Key_Up) << QStringLiteral("100") << -1;
 }

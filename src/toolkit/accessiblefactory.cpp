@@ -3,6 +3,7 @@
 #include "toolkit/grid/gridaccessible.h"
 #include "toolkit/lineeditoraccessible.h"
 #include "toolkit/menuitemaccessible.h"
+#include "toolkit/readerkeys.h"
 #include "toolkit/spineditaccessible.h"
 #include "toolkit/textqueryguard.h"
 #include "toolkit/valuelabel.h"
@@ -61,6 +62,7 @@ void installAccessibleFactory()
     static const bool installed = [] {
         QAccessible::installFactory(toolkitInterface);
         guardTextQueries();
+        ReaderKeys::install();
         return true;
     }();
     Q_UNUSED(installed);

@@ -9,6 +9,15 @@
 #include <algorithm>
 
 namespace {
+// What a reader hears as the field's value is the number its text shows, outside the range too
+// (the field takes the nearest bound only when the focus moves on, and the dialog's command
+// when it reads it). A text that shows no number has the field's value, its minimum: AT-SPI's
+// value is a number, so a reader that speaks it for an empty text hears the minimum there.
+int shownValue(const SpinEdit *field)
+{
+    return SpinEdit::parseWholeNumber(field->text()).value_or(field->value());
+}
+
 class SpinEditAccessible : public QAccessibleWidget,
                            public QAccessibleValueInterface,
                            public QAccessibleTextInterface,
@@ -45,9 +54,7 @@ public:
         return QAccessibleWidget::text(type);
     }
 
-    // Value: what the field gives, not what its text spells (a text of no number gives the
-    // minimum, one out of the range the nearest bound).
-    QVariant currentValue() const override { return field()->value(); }
+    QVariant currentValue() const override { return shownValue(field()); }
     void setCurrentValue(const QVariant &value) override
     {
         field()->setText(
@@ -151,8 +158,8 @@ void makeSpinEditAccessible(SpinEdit *field)
     // Only a change of the value is one: typing over a text gives two changes of the text, and
     // many texts give the same value.
     QObject::connect(field->lineEdit(), &LineEditor::textChanged, field,
-                     [field, last = field->value()]() mutable {
-                         const int value = field->value();
+                     [field, last = shownValue(field)]() mutable {
+                         const int value = shownValue(field);
                          if (value == last)
                              return;
                          last = value;
