@@ -71,6 +71,8 @@ class TestLineControl : public QObject
 private slots:
     void oneUndoTakesBackOneStep_data();
     void oneUndoTakesBackOneStep();
+    void redoMakesAgainOneStep_data();
+    void redoMakesAgainOneStep();
     void caretAndSelectionAfterEdits_data();
     void caretAndSelectionAfterEdits();
     void preeditAsALineEditKeepsIt_data();
@@ -143,6 +145,40 @@ void TestLineControl::oneUndoTakesBackOneStep()
     QVERIFY(c.isRedoAvailable());
     c.redo();
     QVERIFY2(caretOf(c) == afterRedo, qPrintable(describe(caretOf(c))));
+}
+
+// Each row: edits, all of them undone, then one redo.
+void TestLineControl::redoMakesAgainOneStep_data()
+{
+    QTest::addColumn<Edits>("edits");
+    QTest::addColumn<Caret>("afterRedo");
+
+    // The separator's caret is where a line edit records it: past the first character typed
+    // after the move.
+    QTest::newRow("typing before a moved caret") << Edits([](LineControl &c) {
+        typeEach(c, QStringLiteral("ab"));
+        c.home(false);
+        typeEach(c, QStringLiteral("x"));
+    }) << Caret{QStringLiteral("ab"), 1, 1};
+    QTest::newRow("typing before backspaces") << Edits([](LineControl &c) {
+        typeEach(c, QStringLiteral("abc"));
+        c.backspace();
+    }) << Caret{QStringLiteral("abc"), 3, 3};
+}
+
+void TestLineControl::redoMakesAgainOneStep()
+{
+    QFETCH(Edits, edits);
+    QFETCH(Caret, afterRedo);
+    TestSurface surface;
+    LineControl c(surface);
+    edits(c);
+    while (c.isUndoAvailable())
+        c.undo();
+    QCOMPARE(c.text(), QString());
+    c.redo();
+    QVERIFY2(caretOf(c) == afterRedo, qPrintable(describe(caretOf(c))));
+    QVERIFY(c.isRedoAvailable());
 }
 
 void TestLineControl::caretAndSelectionAfterEdits_data()
@@ -325,6 +361,10 @@ void TestLineControl::directionFollowsEveryEdit_data()
     QTest::newRow("isolates are skipped")
         << QStringLiteral("\u2067") + alef + QStringLiteral("\u2069a")
         << QList<Edits>{removeAt(3, 1), insertAt(3, alef), removeAt(0, 1)};
+    QTest::newRow("an isolate typed and taken away")
+        << QStringLiteral("1") + alef
+        << QList<Edits>{insertAt(0, QStringLiteral("\u2067")), removeAt(0, 1),
+                        insertAt(1, QStringLiteral("\u2066"))};
     QTest::newRow("a strong character outside the basic plane")
         << QStringLiteral("1\U00010900")
         << QList<Edits>{insertAt(0, QStringLiteral("b")), removeAt(0, 1), removeAt(1, 2)};
@@ -383,7 +423,13 @@ void TestLineControl::windowOfALongTextHoldsTheCaret_data()
         for (int i = 0; i < 700; ++i)
             c.cursorBackward(false);
     };
+    const Edits endThenBackspaces = [](LineControl &c) {
+        c.end(false);
+        for (int i = 0; i < 5; ++i)
+            c.backspace();
+    };
     QTest::newRow("end") << latin << toEnd << 200;
+    QTest::newRow("backspaces at the end") << latin << endThenBackspaces << 200;
     QTest::newRow("middle") << latin << toMiddle << 200;
     QTest::newRow("home again") << latin << backHome << 200;
     QTest::newRow("back past a window") << latin << endThenBack << 200;
@@ -413,12 +459,12 @@ void TestLineControl::windowOfALongTextHoldsTheCaret()
     QCOMPARE(first, layout.scroll());
     const qreal caret = layout.origin() + layout.caretX();
     QVERIFY2(caret >= 0 && caret <= width, qPrintable(QString::number(caret)));
-    if (first > 0 && last == text.size() && last - first < LineLayout::WindowChars) {
+    if (first > 0 && last == c.text().size() && last - first < LineLayout::WindowChars) {
         const QTextLine line = layout.shown().layout.lineAt(0);
         const qreal unfilled = width - line.naturalTextWidth();
         // One character more at the start would not have fitted.
         const qreal character =
-            QFontMetricsF(surface.font()).horizontalAdvance(text.mid(first - 1, 1));
+            QFontMetricsF(surface.font()).horizontalAdvance(c.text().mid(first - 1, 1));
         QVERIFY2(unfilled <= character, qPrintable(QString::number(unfilled)));
     }
 }
