@@ -1,6 +1,7 @@
 #include "toolkit/linecontrol.h"
 
 #include "toolkit/lineeditorshared.h"
+#include "toolkit/linesteps.h"
 
 #include <QGuiApplication>
 #include <QInputMethod>
@@ -8,12 +9,6 @@
 #include <algorithm>
 
 using LineEditorText::clampedSize;
-using LineEditorText::makeShowable;
-
-namespace {
-// Characters around a position that decide where the character or word at it ends.
-constexpr int CharacterContext = 64;
-} // namespace
 
 LineControl::LineControl(LineLayout::Surface &surface, QObject *parent)
     : QObject(parent), m_layout(*this, surface)
@@ -26,11 +21,7 @@ LineControl::LineControl(LineLayout::Surface &surface, QObject *parent)
 void LineControl::setText(const QString &text)
 {
     const QString old = m_text;
-    if (!m_preedit.text.isEmpty()) {
-        m_preedit.text.clear();
-        m_preedit.attributes.clear();
-        m_preedit.cursor = 0;
-    }
+    m_preedit.clear();
     m_text = text;
     m_direction.rescan(m_text);
     m_history.clear();
@@ -165,51 +156,11 @@ void LineControl::setCursorAndAnchor(int cursor, int anchor, bool byReset)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Characters and words are found by Qt's own rules on the text as it is shown (control
-// characters as spaces), laid out around the position; where the answer lands on the edge of
-// that piece, the piece grows until the edge is the text's own.
+// Steps by character and word
 
-// [from, to) of the text as shown: as in a line edit, with a preedit string where it was begun
-// (wherever the caret has gone since).
-QString LineControl::shownPiece(qint64 from, qint64 to) const
-{
-    const qint64 at = m_preedit.text.isEmpty() ? -1 : preeditAt();
-    if (at < 0 || to <= at)
-        return m_text.mid(from, to - from);
-    const QString &preedit = m_preedit.text;
-    const qint64 afterPreedit = at + preedit.size();
-    QString piece;
-    if (from < at)
-        piece += QStringView(m_text).mid(from, at - from);
-    piece += QStringView(preedit).mid(std::max<qint64>(0, from - at),
-                                      std::min(to, afterPreedit) - std::max(from, at));
-    if (to > afterPreedit) {
-        const qint64 textFrom = std::max(from, afterPreedit) - preedit.size();
-        piece += QStringView(m_text).mid(textFrom, to - preedit.size() - textFrom);
-    }
-    return piece;
-}
-
-// A step's end in the preedit string is taken as a place in the text.
 int LineControl::boundary(int position, bool forward, QTextLayout::CursorMode mode) const
 {
-    const int size = clampedSize(m_text);
-    if (forward ? position >= size : position <= 0)
-        return forward ? size : 0;
-    const qint64 shownSize = size + (m_preedit.text.isEmpty() ? 0 : m_preedit.text.size());
-    for (qint64 context = CharacterContext;; context *= 4) {
-        const qint64 from = std::max<qint64>(0, position - context);
-        const qint64 to = std::min<qint64>(shownSize, position + context);
-        QString piece = shownPiece(from, to);
-        makeShowable(piece);
-        QTextLayout layout(piece);
-        const int step = forward ? layout.nextCursorPosition(int(position - from), mode)
-                                 : layout.previousCursorPosition(int(position - from), mode);
-        const qint64 result = from + step;
-        const bool cut = forward ? (result >= to && to < shownSize) : (result <= from && from > 0);
-        if (!cut || (from == 0 && to >= shownSize))
-            return int(std::clamp<qint64>(result, 0, size));
-    }
+    return LineSteps::boundary({m_text, m_preedit.text(), preeditAt()}, position, forward, mode);
 }
 
 int LineControl::nextCharacter(int position) const
@@ -514,14 +465,12 @@ void LineControl::paste(QClipboard::Mode mode)
 
 void LineControl::commitPreedit()
 {
-    if (m_preedit.text.isEmpty())
+    if (m_preedit.isEmpty())
         return;
     QGuiApplication::inputMethod()->commit();
-    if (m_preedit.text.isEmpty())
+    if (m_preedit.isEmpty())
         return;
-    m_preedit.text.clear();
-    m_preedit.attributes.clear();
-    m_preedit.cursor = 0;
+    m_preedit.clear();
     m_layout.invalidate();
     m_layout.ensureCursorVisible();
     emit lookChanged();
@@ -548,27 +497,12 @@ void LineControl::takeInputMethodCaret(const QInputMethodEvent &event)
         m_cursor = std::clamp(caret, 0, clampedSize(m_text));
 }
 
-void LineControl::takePreedit(const QInputMethodEvent &event)
-{
-    m_preedit.text = event.preeditString();
-    m_preedit.at = m_cursor;
-    m_preedit.attributes = event.attributes();
-    m_preedit.cursor = int(m_preedit.text.size());
-    m_preedit.hideCursor = false;
-    for (const QInputMethodEvent::Attribute &a : m_preedit.attributes) {
-        if (a.type == QInputMethodEvent::Cursor) {
-            m_preedit.cursor = a.start;
-            m_preedit.hideCursor = !a.length;
-        }
-    }
-}
-
 void LineControl::inputMethodEvent(const QInputMethodEvent &event)
 {
     const int offset = inputMethodOffset();
     m_textChanged = false;
     const bool gettingInput = !event.commitString().isEmpty() ||
-                              event.preeditString() != m_preedit.text ||
+                              event.preeditString() != m_preedit.text() ||
                               event.replacementLength() > 0;
     if (gettingInput)
         removeSelectedText();
@@ -584,7 +518,7 @@ void LineControl::inputMethodEvent(const QInputMethodEvent &event)
         m_cursor = int(std::clamp<qint64>(start + a.length, 0, size));
         m_anchor = a.length ? int(std::clamp<qint64>(start, 0, size)) : m_cursor;
     }
-    takePreedit(event);
+    m_preedit.take(event, m_cursor);
     m_layout.invalidate();
     if (gettingInput)
         finishChange(true);

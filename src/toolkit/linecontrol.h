@@ -3,6 +3,7 @@
 #include "toolkit/linedirection.h"
 #include "toolkit/linehistory.h"
 #include "toolkit/linelayout.h"
+#include "toolkit/linepreedit.h"
 
 #include <QClipboard>
 #include <QInputMethodEvent>
@@ -93,17 +94,12 @@ public:
     void cut();
     void paste(QClipboard::Mode mode);
 
-    const QString &preedit() const { return m_preedit.text; }
+    const QString &preedit() const { return m_preedit.text(); }
+    const LinePreedit &preeditState() const { return m_preedit; }
     // Where the preedit string is shown: the caret of the last input-method event.
     int preeditAt() const
     {
-        return std::clamp(m_preedit.at, 0, int(std::min<qsizetype>(m_text.size(), INT_MAX)));
-    }
-    // The caret in the preedit string.
-    int preeditCursor() const { return m_preedit.cursor; }
-    const QList<QInputMethodEvent::Attribute> &preeditAttributes() const
-    {
-        return m_preedit.attributes;
+        return std::clamp(m_preedit.at(), 0, int(std::min<qsizetype>(m_text.size(), INT_MAX)));
     }
     // What the input method composes goes into the text; an input method that does not answer
     // the request loses it.
@@ -137,15 +133,6 @@ signals:
     void lookChanged();
 
 private:
-    struct Preedit
-    {
-        QString text;
-        QList<QInputMethodEvent::Attribute> attributes;
-        int cursor = 0; // the caret in the preedit string
-        int at = 0;     // where it is shown: the caret of the last event
-        bool hideCursor = false;
-    };
-
     void changeText(int position, int removed, const QString &inserted);
     void record(LineHistory::CommandType type, int position, const QString &characters);
     void internalInsert(const QString &text);
@@ -156,9 +143,7 @@ private:
     void undoCommand(const LineHistory::Command &c, bool &selectionSet);
     void redoCommand(const LineHistory::Command &c);
     int boundary(int position, bool forward, QTextLayout::CursorMode mode) const;
-    QString shownPiece(qint64 from, qint64 to) const;
     void takeInputMethodCaret(const QInputMethodEvent &event);
-    void takePreedit(const QInputMethodEvent &event);
 
     QString m_text;
     int m_cursor = 0;
@@ -167,7 +152,7 @@ private:
     int m_notifiedCursor = 0;
     int m_notifiedAnchor = 0;
     bool m_textChanged = false; // since the last finishChange()
-    Preedit m_preedit;
+    LinePreedit m_preedit;
     LineDirection m_direction;
     LineHistory m_history;
     LineLayout m_layout;

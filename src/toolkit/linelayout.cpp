@@ -23,25 +23,6 @@ void layOut(QTextLayout &layout, Qt::LayoutDirection direction)
     layout.createLine();
     layout.endLayout();
 }
-
-// The preedit string's formats in a window from `start`, or an underline where it has none.
-QList<QTextLayout::FormatRange> preeditFormats(const LineControl &text, int start)
-{
-    QList<QTextLayout::FormatRange> formats;
-    for (const QInputMethodEvent::Attribute &a : text.preeditAttributes()) {
-        if (a.type != QInputMethodEvent::TextFormat)
-            continue;
-        QTextCharFormat format = qvariant_cast<QTextFormat>(a.value).toCharFormat();
-        if (format.isValid())
-            formats.append({text.preeditAt() - start + a.start, a.length, format});
-    }
-    if (formats.isEmpty()) {
-        QTextCharFormat underline;
-        underline.setFontUnderline(true);
-        formats.append({text.preeditAt() - start, int(text.preedit().size()), underline});
-    }
-    return formats;
-}
 } // namespace
 
 // The window from m_scroll, with the input method's preedit string at the caret when the caret
@@ -67,7 +48,7 @@ const LineLayout::Shown &LineLayout::shown() const
     s.layout.setFont(m_surface.font());
     s.rtl = m_text.direction().shownRightToLeft(text, preedit, preeditAt);
     if (s.preedit)
-        s.layout.setFormats(preeditFormats(m_text, s.start));
+        s.layout.setFormats(m_text.preeditState().formats(preeditAt - s.start));
     layOut(s.layout, s.rtl ? Qt::RightToLeft : Qt::LeftToRight);
     return s;
 }
@@ -108,7 +89,7 @@ qreal LineLayout::caretX() const
     const Shown &s = shown();
     if (s.preedit)
         return s.layout.lineAt(0).cursorToX(m_text.cursorPosition() - s.start +
-                                            m_text.preeditCursor());
+                                            m_text.preeditState().cursor());
     return xOf(m_text.cursorPosition());
 }
 
