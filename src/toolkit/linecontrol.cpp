@@ -337,92 +337,37 @@ void LineControl::removeSelection()
 // ---------------------------------------------------------------------------------------------
 // Undo and redo apply the history's steps
 
-void LineControl::undoCommand(const LineHistory::Command &c, bool &selectionSet)
+void LineControl::applyStep(const std::vector<LineHistory::Change> &step)
 {
-    const int n = clampedSize(c.characters);
-    switch (c.type) {
-    case LineHistory::Insert:
-        changeText(c.position, n, QString());
-        m_cursor = c.position;
-        break;
-    case LineHistory::SetSelection:
-        m_cursor = c.position;
-        m_anchor = c.selectionFrom == c.position ? c.selectionTo : c.selectionFrom;
-        selectionSet = true;
-        break;
-    case LineHistory::Remove:
-    case LineHistory::RemoveSelection:
-    case LineHistory::DeleteSelection: {
-        QString back = c.characters;
-        std::reverse(back.begin(), back.end());
-        changeText(c.position - n + 1, 0, back);
-        m_cursor = c.type == LineHistory::DeleteSelection ? c.position : c.position + 1;
-        break;
+    m_textChanged = false;
+    m_anchor = m_cursor;
+    bool anchorSet = false;
+    for (const LineHistory::Change &c : step) {
+        if (c.editsText)
+            changeText(c.position, c.removed, c.inserted);
+        m_cursor = c.cursor;
+        if (c.anchor >= 0) {
+            m_anchor = c.anchor;
+            anchorSet = true;
+        } else if (!anchorSet) {
+            m_anchor = m_cursor;
+        }
     }
-    case LineHistory::Delete:
-        changeText(c.position, 0, c.characters);
-        m_cursor = c.position;
-        break;
-    case LineHistory::Separator:
-        return;
-    }
-    if (!selectionSet)
-        m_anchor = m_cursor;
+    m_cursor = std::clamp(m_cursor, 0, clampedSize(m_text));
+    m_anchor = std::clamp(m_anchor, 0, clampedSize(m_text));
+    finishChange(true);
 }
 
 void LineControl::undo()
 {
-    if (!isUndoAvailable())
-        return;
-    m_textChanged = false;
-    m_anchor = m_cursor;
-    bool selectionSet = false;
-    for (const LineHistory::Command &c : m_history.undoStep())
-        undoCommand(c, selectionSet);
-    m_cursor = std::clamp(m_cursor, 0, clampedSize(m_text));
-    m_anchor = std::clamp(m_anchor, 0, clampedSize(m_text));
-    finishChange(true);
-}
-
-void LineControl::redoCommand(const LineHistory::Command &c)
-{
-    const int n = clampedSize(c.characters);
-    switch (c.type) {
-    case LineHistory::Insert:
-        changeText(c.position, 0, c.characters);
-        m_cursor = m_anchor = c.position + n;
-        break;
-    case LineHistory::SetSelection:
-    case LineHistory::Separator:
-        m_cursor = c.position;
-        m_anchor = c.selectionFrom == c.position ? c.selectionTo : c.selectionFrom;
-        if (c.selectionFrom >= c.selectionTo)
-            m_anchor = m_cursor;
-        break;
-    case LineHistory::Remove:
-    case LineHistory::RemoveSelection:
-    case LineHistory::DeleteSelection:
-        changeText(c.position - n + 1, n, QString());
-        m_cursor = m_anchor = c.position - n + 1;
-        break;
-    case LineHistory::Delete:
-        changeText(c.position, n, QString());
-        m_cursor = m_anchor = c.position;
-        break;
-    }
+    if (isUndoAvailable())
+        applyStep(m_history.undoStep());
 }
 
 void LineControl::redo()
 {
-    if (!isRedoAvailable())
-        return;
-    m_textChanged = false;
-    m_anchor = m_cursor;
-    for (const LineHistory::Command &c : m_history.redoStep())
-        redoCommand(c);
-    m_cursor = std::clamp(m_cursor, 0, clampedSize(m_text));
-    m_anchor = std::clamp(m_anchor, 0, clampedSize(m_text));
-    finishChange(true);
+    if (isRedoAvailable())
+        applyStep(m_history.redoStep());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -140,8 +140,7 @@ private:
     void removeSelectedText();
     void finishChange(bool edited);
     void setCursorAndAnchor(int cursor, int anchor, bool byReset = false);
-    void undoCommand(const LineHistory::Command &c, bool &selectionSet);
-    void redoCommand(const LineHistory::Command &c);
+    void applyStep(const std::vector<LineHistory::Change> &step);
     int boundary(int position, bool forward, QTextLayout::CursorMode mode) const;
     void takeInputMethodCaret(const QInputMethodEvent &event);
 

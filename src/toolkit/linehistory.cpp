@@ -1,5 +1,21 @@
 #include "toolkit/linehistory.h"
 
+#include <algorithm>
+#include <climits>
+
+namespace {
+int sizeOf(const QString &characters)
+{
+    return int(std::min<qsizetype>(characters.size(), INT_MAX));
+}
+
+QString reversed(QString characters)
+{
+    std::reverse(characters.begin(), characters.end());
+    return characters;
+}
+} // namespace
+
 void LineHistory::clear()
 {
     m_commands.clear();
@@ -44,14 +60,14 @@ void LineHistory::add(CommandType type, int position, const QString &characters,
 
 // A step ends where the next command to take back is of another kind, by a line edit's rule:
 // removals of a selection go with the commands around them, a separator ends a step of them.
-std::vector<LineHistory::Command> LineHistory::undoStep()
+std::vector<LineHistory::Change> LineHistory::undoStep()
 {
-    std::vector<Command> step;
+    std::vector<Change> step;
     while (m_undoState > 0) {
         const Command &c = m_commands[--m_undoState];
-        step.push_back(c);
         if (c.type == Separator)
             continue;
+        step.push_back(undone(c));
         if (m_undoState > 0) {
             const CommandType next = m_commands[m_undoState - 1].type;
             if (next != c.type && next < RemoveSelection &&
@@ -62,12 +78,12 @@ std::vector<LineHistory::Command> LineHistory::undoStep()
     return step;
 }
 
-std::vector<LineHistory::Command> LineHistory::redoStep()
+std::vector<LineHistory::Change> LineHistory::redoStep()
 {
-    std::vector<Command> step;
+    std::vector<Change> step;
     while (m_undoState < m_commands.size()) {
         const Command &c = m_commands[m_undoState++];
-        step.push_back(c);
+        step.push_back(redone(c));
         if (m_undoState < m_commands.size()) {
             const CommandType next = m_commands[m_undoState].type;
             if (next != c.type && c.type < RemoveSelection && next != Separator &&
@@ -76,4 +92,51 @@ std::vector<LineHistory::Command> LineHistory::redoStep()
         }
     }
     return step;
+}
+
+// Removed characters are recorded in the order they went (Backspace's from the caret back), so
+// they come back reversed; a selection's removal restores the selection of its time.
+LineHistory::Change LineHistory::undone(const Command &c)
+{
+    const int n = sizeOf(c.characters);
+    switch (c.type) {
+    case Insert:
+        return {true, c.position, n, {}, c.position, -1};
+    case SetSelection:
+        return {false, 0,          0,
+                {},    c.position, c.selectionFrom == c.position ? c.selectionTo : c.selectionFrom};
+    case Remove:
+    case RemoveSelection:
+        return {true, c.position - n + 1, 0, reversed(c.characters), c.position + 1, -1};
+    case DeleteSelection:
+        return {true, c.position - n + 1, 0, reversed(c.characters), c.position, -1};
+    case Delete:
+        return {true, c.position, 0, c.characters, c.position, -1};
+    case Separator:
+        break;
+    }
+    return {false, 0, 0, {}, c.position, -1};
+}
+
+LineHistory::Change LineHistory::redone(const Command &c)
+{
+    const int n = sizeOf(c.characters);
+    switch (c.type) {
+    case Insert:
+        return {true, c.position, 0, c.characters, c.position + n, c.position + n};
+    case SetSelection:
+    case Separator: {
+        const int anchor = c.selectionFrom >= c.selectionTo ? c.position
+                           : c.selectionFrom == c.position  ? c.selectionTo
+                                                            : c.selectionFrom;
+        return {false, 0, 0, {}, c.position, anchor};
+    }
+    case Remove:
+    case RemoveSelection:
+    case DeleteSelection:
+        return {true, c.position - n + 1, n, {}, c.position - n + 1, c.position - n + 1};
+    case Delete:
+        return {true, c.position, n, {}, c.position, c.position};
+    }
+    return {false, 0, 0, {}, c.position, c.position};
 }

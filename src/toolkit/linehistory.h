@@ -8,8 +8,8 @@
 // A line editor's undo history, as a line edit keeps it: one command per character (typed,
 // taken back by Backspace, taken forward by Delete, or taken with a selection), with separators
 // where the caret moved or a selection went; undo takes back a run of commands of one kind. Runs
-// of one kind at consecutive positions share an entry. It only records: the editor applies what
-// a step hands back.
+// of one kind at consecutive positions share an entry. It only records: the editor applies the
+// changes a step hands back.
 class LineHistory
 {
 public:
@@ -44,15 +44,30 @@ public:
     void add(CommandType type, int position, const QString &characters, int cursor,
              int selectionFrom, int selectionTo);
 
+    // What taking back or making again a command does: `removed` characters at `position` give
+    // way to `inserted` (where `editsText`), then the caret goes to `cursor` and the anchor to
+    // `anchor`, or, where that is -1, to the caret unless an earlier change of the step set it.
+    struct Change
+    {
+        bool editsText;
+        int position;
+        int removed;
+        QString inserted;
+        int cursor;
+        int anchor;
+    };
+
     bool canUndo() const { return m_undoState > 0; }
     bool canRedo() const { return m_undoState < m_commands.size(); }
-    // The commands one undo takes back, latest first; they count as undone.
-    std::vector<Command> undoStep();
-    // The commands one redo makes again, in their order; they count as done.
-    std::vector<Command> redoStep();
+    // The changes of one undo, latest command first; its commands count as undone.
+    std::vector<Change> undoStep();
+    // The changes of one redo, in their order; its commands count as done.
+    std::vector<Change> redoStep();
 
 private:
     static int stepOf(CommandType type);
+    static Change undone(const Command &c);
+    static Change redone(const Command &c);
 
     std::vector<Command> m_commands;
     std::size_t m_undoState = 0; // commands in effect
