@@ -160,6 +160,13 @@ void TestLineControl::redoMakesAgainOneStep_data()
         c.home(false);
         typeEach(c, QStringLiteral("x"));
     }) << Caret{QStringLiteral("ab"), 1, 1};
+    QTest::newRow("typing before a selection typed over ends with that selection")
+        << Edits([](LineControl &c) {
+               typeEach(c, QStringLiteral("abc"));
+               c.selectAll();
+               typeEach(c, QStringLiteral("x"));
+           })
+        << Caret{QStringLiteral("abc"), 3, 0};
     QTest::newRow("typing before backspaces") << Edits([](LineControl &c) {
         typeEach(c, QStringLiteral("abc"));
         c.backspace();
