@@ -27,9 +27,11 @@ class QStyleOptionFrame;
 // theme's keyboard scheme too); tst_lineeditor_vs_qt compares the two.
 //
 // As QLineEdit holds a QWidgetLineControl, the editor holds the text and its editing in a
-// LineControl (linecontrol.*: text, caret, selection, editing; linehistory.*: the undo history;
-// linedirection.*: the paragraph direction; linelayout.*: the window laid out and its scroll),
-// draws it and turns events into calls on it. Its own sources: lineeditor.cpp (the look:
+// LineControl, which has no widget (linecontrol.*: text, caret, selection, editing, clipboard and
+// input-method events; linehistory.*: the undo commands and what a step changes; linedirection.*:
+// the paragraph direction; linepreedit.*: the preedit string; linesteps.*: character and word
+// boundaries; linelayout.*: the window laid out and its scroll), draws it and turns events into
+// calls on it. Its own sources: lineeditor.cpp (the look:
 // painting, the caret's blinking, what the control is told of the widget), lineeditorkeys.cpp
 // (keys and input methods), lineeditormouse.cpp (mouse, drops, the context menu, focus). As a
 // QLineEdit by default, it takes drops but gives no drags.
