@@ -200,14 +200,18 @@ qreal LineEditor::textWidth() const
     return std::max(1, contentsRect().width() - 2 * HorizontalMargin);
 }
 
-// Where the layout's x = 0 is in the editor: a right-to-left window has its first character at
-// the right edge.
+// Where the layout's x = 0 is in the editor, on a whole pixel as in a line edit. A right-to-left
+// window has its first character at the right edge, as a line edit has it: two pixels short of
+// that edge for a text that fits, one for a text (or a window of it) that does not.
 qreal LineEditor::layoutLeft() const
 {
     const Shown &s = shown();
-    const qreal left = contentsRect().left() + HorizontalMargin;
-    return s.rtl ? left + textWidth() - s.layout.lineAt(0).naturalTextWidth() + m_pixelScroll
-                 : left - m_pixelScroll;
+    const int left = contentsRect().left() + HorizontalMargin;
+    if (!s.rtl)
+        return left - m_pixelScroll;
+    const int right = left + int(textWidth());
+    const int used = qRound(s.layout.lineAt(0).naturalTextWidth()) + 1;
+    return right - used + (s.start == 0 && used <= textWidth() ? -1 : 0) + m_pixelScroll;
 }
 
 // The width of [from, to) and, at the caret, of the preedit string, laid out on its own.
@@ -413,11 +417,12 @@ void LineEditor::paintEvent(QPaintEvent *)
         }
     }
     s.layout.draw(&p, origin, selections, QRectF(contents));
-    if (m_cursorOn && hasFocus()) {
-        const QRect caret = cursorRect();
-        p.fillRect(QRect(caret.left() + 1, caret.top(), caret.width() - 2, caret.height()),
-                   pal.color(QPalette::Text));
-    }
+    // The caret inverts what it covers, as a line edit's.
+    if (m_cursorOn && hasFocus())
+        s.layout.drawCursor(&p, origin,
+                            s.preedit ? m_cursor - s.start + m_preeditCursor
+                                      : displayIndex(s, m_cursor),
+                            style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this));
 }
 
 void LineEditor::restartBlink()

@@ -1,0 +1,138 @@
+// LineEditor's look beside QLineEdit's, in the same window, font, size and style: the pixels of
+// the text, its selection and caret; and the positions a click at each x gives.
+
+#include "toolkit/lineeditor.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QStyleHints>
+#include <QTest>
+
+namespace {
+// The caret's rectangle, which QLineEdit keeps to itself.
+class ReferenceEdit : public QLineEdit
+{
+public:
+    using QLineEdit::cursorRect;
+    using QLineEdit::QLineEdit;
+};
+
+// A window holding both editors the same size, one above the other; the caret does not blink.
+struct Pair
+{
+    QWidget window;
+    ReferenceEdit *reference = new ReferenceEdit(&window);
+    LineEditor *editor = new LineEditor(&window);
+
+    explicit Pair(int width)
+    {
+        QGuiApplication::styleHints()->setCursorFlashTime(0);
+        const int height = reference->sizeHint().height();
+        reference->setGeometry(0, 0, width, height);
+        editor->setGeometry(0, height + 10, width, height);
+    }
+    bool show()
+    {
+        window.show();
+        window.activateWindow();
+        return QTest::qWaitForWindowActive(&window);
+    }
+    void setText(const QString &text)
+    {
+        reference->setText(text);
+        editor->setText(text);
+    }
+    void setSelection(int start, int length)
+    {
+        reference->setSelection(start, length);
+        editor->setSelection(start, length);
+    }
+};
+
+// The editor as drawn with the keyboard focus, its caret showing, and a selection set after the
+// focus came (an editor that loses the focus deselects).
+template <typename Edit> QImage drawnFocused(Edit *edit, int start, int length)
+{
+    edit->setFocus();
+    edit->setSelection(start, length);
+    QCoreApplication::processEvents();
+    return edit->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The columns where two pictures of the same size differ, as "x1 x2 ..." (at most ten).
+QString differingColumns(const QImage &mine, const QImage &theirs)
+{
+    QStringList columns;
+    for (int x = 0; x < mine.width() && columns.size() < 10; ++x)
+        for (int y = 0; y < mine.height(); ++y)
+            if (mine.pixel(x, y) != theirs.pixel(x, y)) {
+                columns << QString::number(x);
+                break;
+            }
+    return columns.join(u' ');
+}
+
+const QString Hebrew = QStringLiteral(u"שלום עולם");
+const QString Arabic = QStringLiteral(u"مرحبا بالعالم");
+} // namespace
+
+class TestLineEditorLook : public QObject
+{
+    Q_OBJECT
+private slots:
+    void drawnAsByALineEdit_data();
+    void drawnAsByALineEdit();
+};
+
+void TestLineEditorLook::drawnAsByALineEdit_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("length");
+    QTest::newRow("Hebrew in 400 px, caret at its start") << Hebrew << 400 << 0 << 0;
+    QTest::newRow("Hebrew in 150 px, caret at its end") << Hebrew << 150 << int(Hebrew.size()) << 0;
+    QTest::newRow("Hebrew in 97 px, caret inside") << Hebrew << 97 << 3 << 0;
+    QTest::newRow("Arabic in 200 px, a selection") << Arabic << 200 << 2 << 5;
+    QTest::newRow("Arabic in 133 px, a selection backwards") << Arabic << 133 << 9 << -6;
+    QTest::newRow("Hebrew with digits in 180 px, a selection over them")
+        << QStringLiteral(u"שלום 12345 עולם") << 180 << 3 << 8;
+    QTest::newRow("Hebrew wider than 80 px, caret at its start")
+        << Hebrew.repeated(4) << 80 << 0 << 0;
+    QTest::newRow("Latin in 150 px, a selection")
+        << QStringLiteral("Hello, world") << 150 << 1 << 6;
+}
+
+// The two editors drawn pixel for pixel alike, and a click at each x of them giving the same
+// position: the caret lands where the user aimed.
+void TestLineEditorLook::drawnAsByALineEdit()
+{
+    QFETCH(QString, text);
+    QFETCH(int, width);
+    QFETCH(int, start);
+    QFETCH(int, length);
+    Pair pair(width);
+    pair.setText(text);
+    QVERIFY(pair.show());
+    const QImage mine = drawnFocused(pair.editor, start, length);
+    const QImage theirs = drawnFocused(pair.reference, start, length);
+    QCOMPARE(mine.size(), theirs.size());
+    QVERIFY2(mine == theirs,
+             qPrintable(u"the pictures differ at x = "_qs + differingColumns(mine, theirs)));
+
+    const int y = pair.editor->height() / 2;
+    for (int x = 0; x < width; ++x) {
+        pair.setSelection(start, length);
+        QTest::mouseClick(pair.reference, Qt::LeftButton, {}, QPoint(x, y));
+        QTest::mouseClick(pair.editor, Qt::LeftButton, {}, QPoint(x, y));
+        QVERIFY2(pair.editor->cursorPosition() == pair.reference->cursorPosition(),
+                 qPrintable(QStringLiteral("a click at x = %1: position %2, QLineEdit's %3")
+                                .arg(x)
+                                .arg(pair.editor->cursorPosition())
+                                .arg(pair.reference->cursorPosition())));
+    }
+}
+
+QTEST_MAIN(TestLineEditorLook)
+#include "tst_lineeditor_look.moc"
