@@ -1,10 +1,13 @@
 // LineEditor's look beside QLineEdit's, in the same window, font, size and style: the pixels of
-// the text, its selection and caret; and the positions a click at each x gives.
+// the text, its selection and caret; the positions a click or a tap at each x gives; and the
+// caret's place as an input method is told it.
 
 #include "toolkit/lineeditor.h"
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QInputMethod>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QStyleHints>
 #include <QTest>
@@ -73,6 +76,13 @@ QString differingColumns(const QImage &mine, const QImage &theirs)
     return columns.join(u' ');
 }
 
+// The position an input method is told for a tap at x in the editor that has the focus.
+int tapped(QWidget *edit, int x)
+{
+    edit->setFocus();
+    return QInputMethod::queryFocusObject(Qt::ImCursorPosition, QPointF(x, 5)).toInt();
+}
+
 const QString Hebrew = QStringLiteral(u"שלום עולם");
 const QString Arabic = QStringLiteral(u"مرحبا بالعالم");
 } // namespace
@@ -83,6 +93,8 @@ class TestLineEditorLook : public QObject
 private slots:
     void drawnAsByALineEdit_data();
     void drawnAsByALineEdit();
+    void inputMethodRectanglesAsByALineEdit_data();
+    void inputMethodRectanglesAsByALineEdit();
 };
 
 void TestLineEditorLook::drawnAsByALineEdit_data()
@@ -124,6 +136,9 @@ void TestLineEditorLook::drawnAsByALineEdit()
     const int y = pair.editor->height() / 2;
     for (int x = 0; x < width; ++x) {
         pair.setSelection(start, length);
+        // What an input method is told of a tap there.
+        QCOMPARE(tapped(pair.editor, x), tapped(pair.reference, x));
+        pair.setSelection(start, length);
         QTest::mouseClick(pair.reference, Qt::LeftButton, {}, QPoint(x, y));
         QTest::mouseClick(pair.editor, Qt::LeftButton, {}, QPoint(x, y));
         QVERIFY2(pair.editor->cursorPosition() == pair.reference->cursorPosition(),
@@ -131,6 +146,55 @@ void TestLineEditorLook::drawnAsByALineEdit()
                                 .arg(x)
                                 .arg(pair.editor->cursorPosition())
                                 .arg(pair.reference->cursorPosition())));
+    }
+}
+
+void TestLineEditorLook::inputMethodRectanglesAsByALineEdit_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("preedit");
+    const QString latin = QStringLiteral("Hello, world");
+    QTest::newRow("Latin, caret inside") << latin << 4 << 0 << QString();
+    QTest::newRow("Latin, a selection") << latin << 2 << 7 << QString();
+    QTest::newRow("Latin, empty") << QString() << 0 << 0 << QString();
+    QTest::newRow("Latin, the caret inside a preedit") << latin << 5 << 0 << QStringLiteral("xyz");
+    QTest::newRow("Hebrew, caret at its start") << Hebrew << 0 << 0 << QString();
+    QTest::newRow("Arabic, a selection backwards") << Arabic << 9 << -5 << QString();
+}
+
+// Where an input method puts its candidate window: the rectangles of the caret and the anchor.
+void TestLineEditorLook::inputMethodRectanglesAsByALineEdit()
+{
+    QFETCH(QString, text);
+    QFETCH(int, start);
+    QFETCH(int, length);
+    QFETCH(QString, preedit);
+    Pair pair(240);
+    pair.setText(text);
+    pair.setSelection(start, length);
+    QVERIFY(pair.show());
+    if (!preedit.isEmpty()) {
+        QInputMethodEvent event(preedit, {{QInputMethodEvent::Cursor, 1, 1, {}}});
+        QApplication::sendEvent(pair.reference, &event);
+        QApplication::sendEvent(pair.editor, &event);
+    }
+    for (const Qt::InputMethodQuery query :
+         {Qt::ImCursorRectangle, Qt::ImAnchorRectangle, Qt::ImInputItemClipRectangle}) {
+        const QRect theirs = pair.reference->inputMethodQuery(query).toRect();
+        const QRect mine = pair.editor->inputMethodQuery(query).toRect();
+        QVERIFY2(mine == theirs, qPrintable(QStringLiteral("query %1: (%2, %3) %4 x %5, "
+                                                           "QLineEdit's (%6, %7) %8 x %9")
+                                                .arg(int(query))
+                                                .arg(mine.x())
+                                                .arg(mine.y())
+                                                .arg(mine.width())
+                                                .arg(mine.height())
+                                                .arg(theirs.x())
+                                                .arg(theirs.y())
+                                                .arg(theirs.width())
+                                                .arg(theirs.height())));
     }
 }
 

@@ -358,6 +358,13 @@ QRect LineEditor::cursorRect() const
     return QRect(x - 1, baselineTop(contents), width + 2, fontMetrics().height());
 }
 
+QRect LineEditor::inputMethodRect(qreal x) const
+{
+    const int width = style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this);
+    const int height = int(shown().layout.lineAt(0).height()) + 1;
+    return QRect(qRound(layoutLeft() + x) - 5, baselineTop(contentsRect()), width + 9, height);
+}
+
 QRect LineEditor::characterRect(int position) const
 {
     const Shown &s = shown();

@@ -98,6 +98,10 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    // As a line edit's, asked through QInputMethod::queryFocusObject(): with a point, the
+    // position a tap there gives.
+    Q_INVOKABLE QVariant inputMethodQuery(Qt::InputMethodQuery query,
+                                          const QVariant &argument) const;
 
     // The characters laid out at most from the first one shown.
     static constexpr int WindowChars = 512;
@@ -241,6 +245,9 @@ private:
     // x of a text position in the window's layout (see layoutLeft()).
     qreal xOf(int position) const;
     qreal caretX() const;
+    // The area an input method is told for a caret at x in the layout, as a line edit's: wider
+    // than the caret, for the candidate window to keep clear of.
+    QRect inputMethodRect(qreal x) const;
     qreal textWidth() const;
     qreal layoutLeft() const;
     qreal leadAt(int scroll) const;

@@ -384,12 +384,9 @@ QVariant LineEditor::inputMethodQuery(Qt::InputMethodQuery query) const
     case Qt::ImEnabled:
         return isEnabled();
     case Qt::ImCursorRectangle:
-        return cursorRect();
-    case Qt::ImAnchorRectangle: {
-        QRect r = cursorRect();
-        r.moveLeft(qRound(layoutLeft() + xOf(m_anchor)) - 1);
-        return r;
-    }
+        return inputMethodRect(caretX());
+    case Qt::ImAnchorRectangle:
+        return inputMethodRect(hasSelectedText() ? xOf(m_anchor) : caretX());
     case Qt::ImFont:
         return font();
     case Qt::ImAbsolutePosition:
@@ -415,4 +412,12 @@ QVariant LineEditor::inputMethodQuery(Qt::InputMethodQuery query) const
     default:
         return QWidget::inputMethodQuery(query);
     }
+}
+
+QVariant LineEditor::inputMethodQuery(Qt::InputMethodQuery query, const QVariant &argument) const
+{
+    const QPointF point = argument.toPointF();
+    if (query == Qt::ImCursorPosition && !point.isNull())
+        return positionAt(qRound(point.x())) - inputMethodOffset();
+    return inputMethodQuery(query);
 }
