@@ -1,6 +1,6 @@
 // LineEditor's look beside QLineEdit's, in the same window, font, size and style: the pixels of
-// the text, its selection and caret; the positions a click or a tap at each x gives; and the
-// caret's place as an input method is told it.
+// the text, its selection and caret; the positions a click or a tap at each x gives; the gaps
+// a tab leaves in a scrolled editor; and the caret's place as an input method is told it.
 
 #include "toolkit/lineeditor.h"
 
@@ -93,6 +93,8 @@ class TestLineEditorLook : public QObject
 private slots:
     void drawnAsByALineEdit_data();
     void drawnAsByALineEdit();
+    void tabStopsAsInALineEdit_data();
+    void tabStopsAsInALineEdit();
     void inputMethodRectanglesAsByALineEdit_data();
     void inputMethodRectanglesAsByALineEdit();
 };
@@ -147,6 +149,61 @@ void TestLineEditorLook::drawnAsByALineEdit()
                                 .arg(pair.editor->cursorPosition())
                                 .arg(pair.reference->cursorPosition())));
     }
+}
+
+void TestLineEditorLook::tabStopsAsInALineEdit_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("width");
+    const QString tail = QStringLiteral("\tab\tc\tdef");
+    QTest::newRow("tabs after 40 letters") << QString(40, u'm') + tail << 300;
+    QTest::newRow("tabs after 41 letters") << QString(41, u'm') + tail << 320;
+    QTest::newRow("tabs after 57 narrow letters") << QString(57, u'i') + tail << 250;
+    QTest::newRow("a tab before the part shown too")
+        << QStringLiteral("ab\t") + QString(45, u'w') + tail << 320;
+    QTest::newRow("tabs a long text's window away from its start")
+        << QString(1500, u'x') + QStringLiteral("\t") + QString(30, u'n') + tail << 400;
+    QTest::newRow("right-to-left text") << Hebrew.repeated(6) + QStringLiteral(u"\tשל\tם") << 200;
+}
+
+// In an editor scrolled to the end of its text, each tab reaches the next tab stop counted from
+// the text's start, not from the first character shown: the gap after it stays as wide as the
+// text scrolls.
+void TestLineEditorLook::tabStopsAsInALineEdit()
+{
+    QFETCH(QString, text);
+    QFETCH(int, width);
+    Pair pair(width);
+    pair.setText(text);
+    QVERIFY(pair.show());
+    QCoreApplication::processEvents();
+    // Shown from a character that follows no tab, where a tab stop is only by chance.
+    const int first = pair.editor->laidOutPositions().first;
+    QVERIFY(first > 0 && text.at(first - 1) != u'\t');
+    // QLineEdit scrolls when it paints, so that the caret moved without a paint shows where the
+    // tab is in the picture as it is.
+    const auto referenceX = [&](int position) {
+        pair.reference->setCursorPosition(position);
+        return pair.reference->cursorRect().x();
+    };
+    // Each tab shown whole; the two editors lay the text out from origins a fraction of a pixel
+    // apart, so that its edges may round a pixel apart.
+    int compared = 0;
+    for (qsizetype tab = text.indexOf(u'\t'); tab >= 0; tab = text.indexOf(u'\t', tab + 1)) {
+        const int position = int(tab);
+        if (pair.editor->characterRect(position - 1).isEmpty() ||
+            pair.editor->characterRect(position + 1).isEmpty())
+            continue;
+        const int theirs = std::abs(referenceX(position + 1) - referenceX(position));
+        const int mine = pair.editor->characterRect(position).width();
+        QVERIFY2(std::abs(mine - theirs) <= 1,
+                 qPrintable(QStringLiteral("the tab at %1: %2 px, QLineEdit's %3")
+                                .arg(tab)
+                                .arg(mine)
+                                .arg(theirs)));
+        ++compared;
+    }
+    QVERIFY(compared > 0);
 }
 
 void TestLineEditorLook::inputMethodRectanglesAsByALineEdit_data()

@@ -11,6 +11,7 @@
 #include <QStyleOptionFrame>
 
 #include <algorithm>
+#include <cmath>
 
 using LineEditorText::clampedSize;
 using LineEditorText::firstStrong;
@@ -21,10 +22,19 @@ namespace {
 constexpr int HorizontalMargin = 2;
 constexpr int VerticalMargin = 1;
 
-void layOut(QTextLayout &layout, Qt::LayoutDirection direction)
+// Characters before a piece of the text that are measured at most to place its tab stops.
+constexpr int TabReach = 8 * LineEditor::WindowChars;
+
+void layOut(QTextLayout &layout, Qt::LayoutDirection direction, const QList<qreal> &stops = {})
 {
     QTextOption option = layout.textOption();
     option.setTextDirection(direction);
+    // A right-to-left layout takes a right tab for a left one and the other way round.
+    QList<QTextOption::Tab> tabs;
+    for (const qreal stop : stops)
+        tabs.append(QTextOption::Tab(stop, direction == Qt::RightToLeft ? QTextOption::RightTab
+                                                                        : QTextOption::LeftTab));
+    option.setTabs(tabs);
     option.setFlags(QTextOption::IncludeTrailingSpaces);
     option.setWrapMode(QTextOption::NoWrap);
     layout.setTextOption(option);
@@ -151,8 +161,44 @@ const LineEditor::Shown &LineEditor::shown() const
         }
         s.layout.setFormats(formats);
     }
-    layOut(s.layout, s.rtl ? Qt::RightToLeft : Qt::LeftToRight);
+    layOut(s.layout, s.rtl ? Qt::RightToLeft : Qt::LeftToRight, tabStopsFrom(s.start, display));
     return s;
+}
+
+// The tab stops of a piece of the text that starts at `from`, where a line edit has them: at
+// multiples of the tab distance from the text's start, not from the piece's. Empty where those
+// are the layout's own. A tab after more than TabReach characters without one is placed as if
+// the text began TabReach characters before the piece.
+QList<qreal> LineEditor::tabStopsFrom(int from, const QString &piece) const
+{
+    if (from <= 0 || !piece.contains(u'\t'))
+        return {};
+    const int reach = std::min(from, TabReach);
+    const qsizetype lastTab = QStringView(m_text).sliced(from - reach, reach).lastIndexOf(u'\t');
+    const int runStart = from - reach + int(lastTab + 1);
+    QString run = m_text.mid(runStart, from - runStart);
+    makeShowable(run);
+    QTextLayout runLayout(run, font());
+    layOut(runLayout, Qt::LeftToRight);
+    QTextLayout tabLayout(QStringLiteral("\t"), font());
+    layOut(tabLayout, Qt::LeftToRight);
+    // The distance as the layout counts it, in its device's pixels; the stops are given unscaled.
+    const qreal distance = tabLayout.lineAt(0).naturalTextWidth();
+    const qreal phase = std::fmod(runLayout.lineAt(0).naturalTextWidth(), distance);
+    if (distance <= 0 || qFuzzyIsNull(phase))
+        return {};
+    // An option's distance of 0 or less stands for the layout's default of 80.
+    const qreal unscaled = tabLayout.textOption().tabStopDistance();
+    const qreal scale = distance / (unscaled > 0 ? unscaled : 80);
+    const qreal reachOfPiece = 2 * QFontMetricsF(font()).maxWidth() * qreal(piece.size()) +
+                               distance * qreal(piece.count(u'\t') + 1);
+    const qreal first = distance - phase;
+    const int count = int(std::max<qreal>(0, (reachOfPiece - first) / distance)) + 1;
+    QList<qreal> stops;
+    stops.reserve(count);
+    for (int i = 0; i < count; ++i)
+        stops.append((first + i * distance) / scale);
+    return stops;
 }
 
 // The direction of the text as shown: the preedit string counts where it comes before the
@@ -222,7 +268,7 @@ qreal LineEditor::widthOf(int from, int to) const
         part.insert(preeditAt() - from, m_preedit);
     makeShowable(part);
     QTextLayout layout(part, font());
-    layOut(layout, Qt::LeftToRight);
+    layOut(layout, Qt::LeftToRight, tabStopsFrom(from, part));
     return layout.lineAt(0).naturalTextWidth();
 }
 
@@ -293,7 +339,7 @@ int LineEditor::scrollGuess(int from, int to, qreal width) const
         part.insert(preeditAt() - from, m_preedit);
     makeShowable(part);
     QTextLayout layout(part, font());
-    layOut(layout, Qt::LeftToRight);
+    layOut(layout, Qt::LeftToRight, tabStopsFrom(from, part));
     const QTextLine line = layout.lineAt(0);
     const qreal total = line.naturalTextWidth();
     if (total <= width)

@@ -236,6 +236,7 @@ private:
     };
     const Shown &shown() const;
     void invalidateLayout();
+    QList<qreal> tabStopsFrom(int from, const QString &piece) const;
     bool shownRightToLeft() const;
     int preeditAt() const
     {
