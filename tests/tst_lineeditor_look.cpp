@@ -114,6 +114,8 @@ void TestLineEditorLook::drawnAsByALineEdit_data()
         << QStringLiteral(u"שלום 12345 עולם") << 180 << 3 << 8;
     QTest::newRow("Hebrew wider than 80 px, caret at its start")
         << Hebrew.repeated(4) << 80 << 0 << 0;
+    QTest::newRow("Latin wider than 80 px, a selection back to its start")
+        << QStringLiteral("Hello, world").repeated(4) << 80 << 4 << -4;
     QTest::newRow("Latin in 150 px, a selection")
         << QStringLiteral("Hello, world") << 150 << 1 << 6;
 }
