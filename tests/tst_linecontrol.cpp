@@ -529,7 +529,7 @@ void TestLineControl::inputMethodToldOfTheWindowAroundTheCaret()
     QCOMPARE(c.inputMethodQuery(Qt::ImAnchorPosition).toInt(),
              std::clamp(anchor - windowStart, 0, 2 * window));
     QCOMPARE(c.inputMethodQuery(Qt::ImSurroundingText).toString(),
-             text.mid(windowStart, 2 * window));
+             text.mid(windowStart, qsizetype(2) * window));
     QCOMPARE(c.inputMethodQuery(Qt::ImTextBeforeCursor).toString(),
              text.mid(windowStart, cursor - windowStart));
     QCOMPARE(c.inputMethodQuery(Qt::ImTextAfterCursor).toString(), text.mid(cursor, window));
@@ -554,7 +554,7 @@ void TestLineControl::signalsOfEachChange_data()
         << QList<int>{3, 4};
     QTest::newRow("clear is no edit")
         << Edits([](LineControl &c) { c.clear(); }) << 1 << 0 << QList<int>{3, 0};
-    QTest::newRow("a selection moves the caret once")
+    QTest::newRow("a selection moves the caret")
         << Edits([](LineControl &c) { c.setSelection(0, 2); }) << 0 << 0 << QList<int>{3, 2};
     QTest::newRow("undo is an edit") << Edits([](LineControl &c) {
         c.insert(QStringLiteral("d"));
