@@ -124,12 +124,19 @@ struct Figures
     qint64 residentAfterKiB = 0;
 };
 
-bool measure(TForm1 &form, qsizetype length, int keys, Figures &f)
+// `tabbed`: two tabs among the last 6 characters, which are then placed by what comes before
+// the part shown.
+bool measure(TForm1 &form, qsizetype length, int keys, bool tabbed, Figures &f)
 {
     StringGrid &grid = *form.StringGrid1;
     f.residentBeforeKiB = residentKiB();
     grid.setCurrentCell(Col, Row);
-    grid.setCell(Col, Row, QString(length, QChar(u'a')));
+    QString text(length, QChar(u'a'));
+    if (tabbed && length > 20) {
+        text[length - 6] = u'\t';
+        text[length - 3] = u'\t';
+    }
+    grid.setCell(Col, Row, text);
     grid.setFocus();
     waitFor([] { return false; }, 50);
 
@@ -290,16 +297,18 @@ int main(int argc, char *argv[])
     struct Run
     {
         qsizetype length;
-        int keys;
         double keyTargetMs;
         double enterTargetMs; // 0: none
+        int keys;
+        bool tabbed = false;
     };
-    const Run runs[] = {{1, 20, 0, 0}, {1000000, 20, 50, 100}, {10000000, 3, 1000, 0}};
+    const Run runs[] = {
+        {1, 0, 0, 20}, {1000000, 50, 100, 20}, {10000000, 1000, 0, 3}, {10000000, 50, 0, 3, true}};
     bool pass = true;
     Figures reference;
     for (const Run &run : runs) {
         Figures f;
-        if (!measure(form, run.length, run.keys, f)) {
+        if (!measure(form, run.length, run.keys, run.tabbed, f)) {
             std::printf("editor %lld characters: FAILED to run\n",
                         static_cast<long long>(run.length));
             return 2;
@@ -311,27 +320,27 @@ int main(int argc, char *argv[])
                         f.idlePercent, f.keyAtEndMs, f.keyAtStartMs, f.enterMs);
             continue;
         }
+        const QByteArray name = QByteArray::number(run.length) + " characters" +
+                                (run.tabbed ? " with tabs near the end" : "");
         const bool idleOk = f.idlePercent < 5.0;
         const bool keyOk = std::max(f.keyAtEndMs, f.keyAtStartMs) < run.keyTargetMs;
         const bool enterOk = run.enterTargetMs == 0 || f.enterMs < run.enterTargetMs;
         pass = pass && idleOk && keyOk && enterOk;
-        std::printf("editor, %lld characters: idle %.1f %% of a core: %s (under 5 %%)\n",
-                    static_cast<long long>(run.length), f.idlePercent, verdict(idleOk));
-        std::printf("editor, %lld characters: key at the end %.2f ms, at the start %.2f ms "
+        std::printf("editor, %s: idle %.1f %% of a core: %s (under 5 %%)\n", name.constData(),
+                    f.idlePercent, verdict(idleOk));
+        std::printf("editor, %s: key at the end %.2f ms, at the start %.2f ms "
                     "(reference %.2f / %.2f ms): %s (under %.0f ms)\n",
-                    static_cast<long long>(run.length), f.keyAtEndMs, f.keyAtStartMs,
-                    reference.keyAtEndMs, reference.keyAtStartMs, verdict(keyOk), run.keyTargetMs);
+                    name.constData(), f.keyAtEndMs, f.keyAtStartMs, reference.keyAtEndMs,
+                    reference.keyAtStartMs, verdict(keyOk), run.keyTargetMs);
         if (run.enterTargetMs > 0)
-            std::printf("editor, %lld characters: Enter %.2f ms (reference %.2f ms): %s (under "
-                        "%.0f ms)\n",
-                        static_cast<long long>(run.length), f.enterMs, reference.enterMs,
-                        verdict(enterOk), run.enterTargetMs);
+            std::printf("editor, %s: Enter %.2f ms (reference %.2f ms): %s (under %.0f ms)\n",
+                        name.constData(), f.enterMs, reference.enterMs, verdict(enterOk),
+                        run.enterTargetMs);
         else
-            std::printf("editor, %lld characters: Enter %.2f ms\n",
-                        static_cast<long long>(run.length), f.enterMs);
-        std::printf("editor, %lld characters: resident memory %lld KiB before the text, %lld KiB "
+            std::printf("editor, %s: Enter %.2f ms\n", name.constData(), f.enterMs);
+        std::printf("editor, %s: resident memory %lld KiB before the text, %lld KiB "
                     "with it after the keys (the text itself: %lld KiB)\n",
-                    static_cast<long long>(run.length), static_cast<long long>(f.residentBeforeKiB),
+                    name.constData(), static_cast<long long>(f.residentBeforeKiB),
                     static_cast<long long>(f.residentAfterKiB),
                     static_cast<long long>(run.length * 2 / 1024));
     }

@@ -293,6 +293,13 @@ QRect LineEditor::cursorRect() const
     return QRect(x - 1, baselineTop(contents), width + 2, fontMetrics().height());
 }
 
+QRect LineEditor::inputMethodRect(qreal x) const
+{
+    const int width = style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this);
+    const int height = int(m_control->layout().shown().layout.lineAt(0).height()) + 1;
+    return QRect(qRound(layoutLeft() + x) - 5, baselineTop(contentsRect()), width + 9, height);
+}
+
 QRect LineEditor::characterRect(int position) const
 {
     const LineLayout &layout = m_control->layout();
@@ -351,11 +358,10 @@ void LineEditor::paintEvent(QPaintEvent *)
         }
     }
     s.layout.draw(&p, origin, selections, QRectF(contents));
-    if (m_cursorOn && hasFocus()) {
-        const QRect caret = cursorRect();
-        p.fillRect(QRect(caret.left() + 1, caret.top(), caret.width() - 2, caret.height()),
-                   pal.color(QPalette::Text));
-    }
+    // The caret inverts what it covers, as a line edit's.
+    if (m_cursorOn && hasFocus())
+        s.layout.drawCursor(&p, origin, layout.caretIndex(),
+                            style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this));
 }
 
 void LineEditor::restartBlink()

@@ -95,6 +95,10 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    // As a line edit's, asked through QInputMethod::queryFocusObject(): with a point, the
+    // position a tap there gives.
+    Q_INVOKABLE QVariant inputMethodQuery(Qt::InputMethodQuery query,
+                                          const QVariant &argument) const;
 
     // The characters laid out at most from the first one shown.
     static constexpr int WindowChars = LineLayout::WindowChars;
@@ -184,6 +188,9 @@ private:
     QStyleOptionFrame frameOption() const;
     QRect contentsRect() const;
     int baselineTop(const QRect &contents) const;
+    // The area an input method is told for a caret at x in the layout, as a line edit's: wider
+    // than the caret, for the candidate window to keep clear of.
+    QRect inputMethodRect(qreal x) const;
     // The left edge of the text's width, and that width.
     int textLeft() const;
     qreal textWidth() const;

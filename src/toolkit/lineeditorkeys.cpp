@@ -322,12 +322,10 @@ QVariant LineEditor::inputMethodQuery(Qt::InputMethodQuery query) const
     case Qt::ImEnabled:
         return isEnabled();
     case Qt::ImCursorRectangle:
-        return cursorRect();
-    case Qt::ImAnchorRectangle: {
-        QRect r = cursorRect();
-        r.moveLeft(qRound(layoutLeft() + m_control->layout().xOf(m_control->anchor())) - 1);
-        return r;
-    }
+        return inputMethodRect(m_control->layout().caretX());
+    case Qt::ImAnchorRectangle:
+        return inputMethodRect(hasSelectedText() ? m_control->layout().xOf(m_control->anchor())
+                                                 : m_control->layout().caretX());
     case Qt::ImFont:
         return font();
     case Qt::ImHints:
@@ -339,4 +337,12 @@ QVariant LineEditor::inputMethodQuery(Qt::InputMethodQuery query) const
     }
     const QVariant text = m_control->inputMethodQuery(query);
     return text.isValid() ? text : QWidget::inputMethodQuery(query);
+}
+
+QVariant LineEditor::inputMethodQuery(Qt::InputMethodQuery query, const QVariant &argument) const
+{
+    const QPointF point = argument.toPointF();
+    if (query == Qt::ImCursorPosition && !point.isNull())
+        return positionAt(qRound(point.x())) - m_control->inputMethodOffset();
+    return inputMethodQuery(query);
 }

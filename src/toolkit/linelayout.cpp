@@ -3,18 +3,29 @@
 #include "toolkit/linecontrol.h"
 #include "toolkit/lineeditorshared.h"
 
+#include <QFontMetricsF>
 #include <QTextOption>
 
 #include <algorithm>
+#include <cmath>
 
 using LineEditorText::clampedSize;
 using LineEditorText::makeShowable;
 
 namespace {
-void layOut(QTextLayout &layout, Qt::LayoutDirection direction)
+// Characters before a piece of the text that are measured at most to place its tab stops.
+constexpr int TabReach = 8 * LineLayout::WindowChars;
+
+void layOut(QTextLayout &layout, Qt::LayoutDirection direction, const QList<qreal> &stops = {})
 {
     QTextOption option = layout.textOption();
     option.setTextDirection(direction);
+    // A right-to-left layout takes a right tab for a left one and the other way round.
+    QList<QTextOption::Tab> tabs;
+    for (const qreal stop : stops)
+        tabs.append(QTextOption::Tab(stop, direction == Qt::RightToLeft ? QTextOption::RightTab
+                                                                        : QTextOption::LeftTab));
+    option.setTabs(tabs);
     option.setFlags(QTextOption::IncludeTrailingSpaces);
     option.setWrapMode(QTextOption::NoWrap);
     layout.setTextOption(option);
@@ -49,8 +60,46 @@ const LineLayout::Shown &LineLayout::shown() const
     s.rtl = m_text.direction().shownRightToLeft(text, preedit, preeditAt);
     if (s.preedit)
         s.layout.setFormats(m_text.preeditState().formats(preeditAt - s.start));
-    layOut(s.layout, s.rtl ? Qt::RightToLeft : Qt::LeftToRight);
+    layOut(s.layout, s.rtl ? Qt::RightToLeft : Qt::LeftToRight, tabStopsFrom(s.start, display));
     return s;
+}
+
+// The tab stops of a piece of the text that starts at `from`, where a line edit has them: at
+// multiples of the tab distance from the text's start, not from the piece's. Empty where those
+// are the layout's own. A tab after more than TabReach characters without one is placed as if
+// the text began TabReach characters before the piece.
+QList<qreal> LineLayout::tabStopsFrom(int from, const QString &piece) const
+{
+    if (from <= 0 || !piece.contains(u'\t'))
+        return {};
+    const QString &text = m_text.text();
+    const int reach = std::min(from, TabReach);
+    const qsizetype lastTab = QStringView(text).sliced(from - reach, reach).lastIndexOf(u'\t');
+    const int runStart = from - reach + int(lastTab + 1);
+    QString run = text.mid(runStart, from - runStart);
+    makeShowable(run);
+    const QFont font = m_surface.font();
+    QTextLayout runLayout(run, font);
+    layOut(runLayout, Qt::LeftToRight);
+    QTextLayout tabLayout(QStringLiteral("\t"), font);
+    layOut(tabLayout, Qt::LeftToRight);
+    // The distance as the layout counts it, in its device's pixels; the stops are given unscaled.
+    const qreal distance = tabLayout.lineAt(0).naturalTextWidth();
+    const qreal phase = std::fmod(runLayout.lineAt(0).naturalTextWidth(), distance);
+    if (distance <= 0 || qFuzzyIsNull(phase))
+        return {};
+    // An option's distance of 0 or less stands for the layout's default of 80.
+    const qreal unscaled = tabLayout.textOption().tabStopDistance();
+    const qreal scale = distance / (unscaled > 0 ? unscaled : 80);
+    const qreal reachOfPiece = 2 * QFontMetricsF(font).maxWidth() * qreal(piece.size()) +
+                               distance * qreal(piece.count(u'\t') + 1);
+    const qreal first = distance - phase;
+    const int count = int(std::max<qreal>(0, (reachOfPiece - first) / distance)) + 1;
+    QList<qreal> stops;
+    stops.reserve(count);
+    for (int i = 0; i < count; ++i)
+        stops.append((first + i * distance) / scale);
+    return stops;
 }
 
 int LineLayout::scroll() const
@@ -88,16 +137,29 @@ qreal LineLayout::caretX() const
 {
     const Shown &s = shown();
     if (s.preedit)
-        return s.layout.lineAt(0).cursorToX(m_text.cursorPosition() - s.start +
-                                            m_text.preeditState().cursor());
+        return s.layout.lineAt(0).cursorToX(caretIndex());
     return xOf(m_text.cursorPosition());
 }
 
+int LineLayout::caretIndex() const
+{
+    const Shown &s = shown();
+    if (s.preedit)
+        return m_text.cursorPosition() - s.start + m_text.preeditState().cursor();
+    return displayIndex(s, m_text.cursorPosition());
+}
+
+// A right-to-left window has its first character at the right edge, as a line edit has it: two
+// pixels short of that edge for a text that fits, one for a text (or a window of it) that does
+// not.
 qreal LineLayout::origin() const
 {
     const Shown &s = shown();
-    return s.rtl ? m_surface.width() - s.layout.lineAt(0).naturalTextWidth() + m_pixelScroll
-                 : -m_pixelScroll;
+    if (!s.rtl)
+        return -m_pixelScroll;
+    const qreal width = m_surface.width();
+    const int used = qRound(s.layout.lineAt(0).naturalTextWidth()) + 1;
+    return int(width) - used + (s.start == 0 && used <= width ? -1 : 0) + m_pixelScroll;
 }
 
 int LineLayout::positionAt(qreal x) const
@@ -121,8 +183,9 @@ QString LineLayout::withPreedit(int from, int to) const
 // The width of [from, to) and, at the caret, of the preedit string, laid out on its own.
 qreal LineLayout::widthOf(int from, int to) const
 {
-    QTextLayout layout(withPreedit(from, to), m_surface.font());
-    layOut(layout, Qt::LeftToRight);
+    const QString part = withPreedit(from, to);
+    QTextLayout layout(part, m_surface.font());
+    layOut(layout, Qt::LeftToRight, tabStopsFrom(from, part));
     return layout.lineAt(0).naturalTextWidth();
 }
 
@@ -189,8 +252,9 @@ template <typename Fits> int LineLayout::firstFitting(int from, int to, const Fi
 // more than `width` in; right where no tab or change of direction intervenes.
 int LineLayout::scrollGuess(int from, int to, qreal width) const
 {
-    QTextLayout layout(withPreedit(from, to), m_surface.font());
-    layOut(layout, Qt::LeftToRight);
+    const QString part = withPreedit(from, to);
+    QTextLayout layout(part, m_surface.font());
+    layOut(layout, Qt::LeftToRight, tabStopsFrom(from, part));
     const QTextLine line = layout.lineAt(0);
     const qreal total = line.naturalTextWidth();
     if (total <= width)

@@ -74,8 +74,10 @@ public:
     qreal xOf(int position) const;
     // The caret in the layout: inside the preedit string where the input method puts it there.
     qreal caretX() const;
-    // Where the layout's x = 0 is from the left edge of the text's width: a right-to-left window
-    // has its first character at the right edge.
+    // And its index in the shown window's layout.
+    int caretIndex() const;
+    // Where the layout's x = 0 is from the left edge of the text's width, on a whole pixel where
+    // that edge is on one.
     qreal origin() const;
     // The text position nearest to x from the left edge of the text's width, the preedit string
     // counted in; never past the text's end.
@@ -91,6 +93,7 @@ private:
     int scrollBringingCaretIn(int scroll, qreal width) const;
     int scrollFillingEnd(int scroll, qreal width) const;
     QString withPreedit(int from, int to) const;
+    QList<qreal> tabStopsFrom(int from, const QString &piece) const;
 
     const LineControl &m_text;
     Surface &m_surface;
