@@ -13,6 +13,7 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -153,6 +154,8 @@ private slots:
     void screenReaderHearsEditsAsFromALineEdit();
     void caretBackInViewAsInALineEdit_data();
     void caretBackInViewAsInALineEdit();
+    void dragAsInALineEdit_data();
+    void dragAsInALineEdit();
 };
 
 void TestLineEditor::keysAsInALineEdit_data()
@@ -768,6 +771,58 @@ void TestLineEditor::caretBackInViewAsInALineEdit()
              qPrintable(QStringLiteral("caret at x %1 in %2 px")
                             .arg(editor->cursorRect().center().x())
                             .arg(editor->width())));
+}
+
+void TestLineEditor::dragAsInALineEdit_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("rightToLeftWidget");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<int>("down"); // pixels from the press, upwards below 0
+    const QString words = QStringLiteral("alpha beta, gamma");
+    QTest::newRow("along the line") << words << false << 6 << 11 << 0;
+    QTest::newRow("back along the line") << words << false << 11 << 2 << 0;
+    QTest::newRow("down within the threshold") << words << false << 6 << 11 << 8;
+    QTest::newRow("down out of the line selects to the end") << words << false << 6 << 2 << 15;
+    QTest::newRow("up out of the line selects to the start") << words << false << 6 << 11 << -15;
+    QTest::newRow("down in a right-to-left widget selects to the start")
+        << words << true << 6 << 11 << 15;
+    QTest::newRow("down over a right-to-left text selects to its end")
+        << QStringLiteral("שלום עולם") << false << 3 << 3 << 15;
+}
+
+// A press at one character, a move to another (and perhaps up or down out of the line), and the
+// release select what a line edit selects.
+void TestLineEditor::dragAsInALineEdit()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, rightToLeftWidget);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(int, down);
+    const auto drag = [&](auto *edit) {
+        edit->resize(300, 30);
+        edit->setLayoutDirection(rightToLeftWidget ? Qt::RightToLeft : Qt::LeftToRight);
+        edit->setText(text);
+        // Each editor aimed at where it shows the positions.
+        edit->setCursorPosition(to);
+        const int toX = edit->cursorRect().center().x();
+        edit->setCursorPosition(from);
+        const QPoint press(edit->cursorRect().center().x(), edit->height() / 2);
+        const QPoint move(toX, press.y() + down);
+        QTest::mousePress(edit, Qt::LeftButton, {}, press);
+        QMouseEvent moved(QEvent::MouseMove, move, edit->mapToGlobal(move), Qt::NoButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(edit, &moved);
+        QTest::mouseRelease(edit, Qt::LeftButton, {}, move);
+        return stateOf(edit);
+    };
+    ReferenceEdit reference;
+    const State expected = drag(&reference);
+    QVERIFY(!expected.selected.isEmpty());
+    LineEditor editor;
+    QCOMPARE(describe(drag(&editor)), describe(expected));
 }
 
 QTEST_MAIN(TestLineEditor)
