@@ -154,6 +154,8 @@ private slots:
     void screenReaderHearsEditsAsFromALineEdit();
     void caretBackInViewAsInALineEdit_data();
     void caretBackInViewAsInALineEdit();
+    void undoAfterClearAsInALineEdit_data();
+    void undoAfterClearAsInALineEdit();
     void dragAsInALineEdit_data();
     void dragAsInALineEdit();
 };
@@ -771,6 +773,46 @@ void TestLineEditor::caretBackInViewAsInALineEdit()
              qPrintable(QStringLiteral("caret at x %1 in %2 px")
                             .arg(editor->cursorRect().center().x())
                             .arg(editor->width())));
+}
+
+void TestLineEditor::undoAfterClearAsInALineEdit_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("asALineEdit");
+    QTest::newRow("caret at the end") << 7 << 0 << true;
+    QTest::newRow("caret at the start") << 0 << 0 << true;
+    QTest::newRow("selected towards the start") << 5 << -5 << true;
+    // A line edit gives the caret back where it stood, inside its own selection of the whole
+    // text, which no selection of this editor can be: it goes to the end.
+    QTest::newRow("caret inside the text") << 3 << 0 << false;
+    QTest::newRow("selected towards the end") << 1 << 3 << false;
+}
+
+// Undo gives the cleared text back, the whole of it selected.
+void TestLineEditor::undoAfterClearAsInALineEdit()
+{
+    QFETCH(int, start);
+    QFETCH(int, length);
+    QFETCH(bool, asALineEdit);
+    const QString text = QStringLiteral("abc def");
+    QLineEdit reference(text);
+    LineEditor editor;
+    editor.setText(text);
+    reference.setSelection(start, length);
+    editor.setSelection(start, length);
+    const int caret = reference.cursorPosition();
+    reference.clear();
+    editor.clear();
+    QCOMPARE(editor.text(), QString());
+    reference.undo();
+    editor.undo();
+    QCOMPARE(reference.selectedText(), text);
+    QCOMPARE(reference.cursorPosition(), caret);
+    if (asALineEdit)
+        QCOMPARE(describe(stateOf(&editor)), describe(stateOf(&reference)));
+    else
+        QCOMPARE(describe(stateOf(&editor)), describe({text, int(text.size()), text}));
 }
 
 void TestLineEditor::dragAsInALineEdit_data()
