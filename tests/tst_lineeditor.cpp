@@ -154,6 +154,8 @@ private slots:
     void screenReaderHearsEditsAsFromALineEdit();
     void caretBackInViewAsInALineEdit_data();
     void caretBackInViewAsInALineEdit();
+    void keysTakenAsByALineEdit_data();
+    void keysTakenAsByALineEdit();
     void undoAfterClearAsInALineEdit_data();
     void undoAfterClearAsInALineEdit();
     void dragAsInALineEdit_data();
@@ -268,6 +270,17 @@ void TestLineEditor::keysAsInALineEdit_data()
                       {Qt::Key_Z, ctrl, "\x1a"},
                       {Qt::Key_Z, ctrl, "\x1a"},
                       {Qt::Key_Z, ctrlShift, "\x1a"}};
+    // The direction keys set the paragraph's direction for good, whatever the text says.
+    QTest::newRow("right after Key_Direction_R goes back")
+        << words << 5 << QList<Key>{{Qt::Key_Direction_R}, {Qt::Key_Right}};
+    QTest::newRow("ctrl+shift+right after Key_Direction_R selects a word back")
+        << words << 10 << QList<Key>{{Qt::Key_Direction_R}, {Qt::Key_Right, ctrlShift}};
+    QTest::newRow("right in a right-to-left text after Key_Direction_L goes on")
+        << QStringLiteral("שלום") << 2 << QList<Key>{{Qt::Key_Direction_L}, {Qt::Key_Right}};
+    QTest::newRow("Key_Direction_R outlasts the text it was pressed in")
+        << words << 5
+        << QList<Key>{{Qt::Key_Direction_R}, {Qt::Key_A, ctrl, "\x01"}, {Qt::Key_Backspace},
+                      {Qt::Key_A, {}, "a"},  {Qt::Key_B, {}, "b"},      {Qt::Key_Right}};
     QTest::newRow("control keys type nothing")
         << words << 5 << QList<Key>{{Qt::Key_Q, ctrl, "\x11"}, {Qt::Key_Tab, {}, "\t"}};
 }
@@ -773,6 +786,48 @@ void TestLineEditor::caretBackInViewAsInALineEdit()
              qPrintable(QStringLiteral("caret at x %1 in %2 px")
                             .arg(editor->cursorRect().center().x())
                             .arg(editor->width())));
+}
+
+void TestLineEditor::keysTakenAsByALineEdit_data()
+{
+    QTest::addColumn<Key>("key");
+    QTest::addColumn<bool>("taken");
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    QTest::newRow("Control+Up") << Key{Qt::Key_Up, ctrl} << true;
+    QTest::newRow("Control+Down") << Key{Qt::Key_Down, ctrl} << true;
+    QTest::newRow("Control+Shift+Up") << Key{Qt::Key_Up, ctrl | Qt::ShiftModifier} << true;
+    QTest::newRow("Key_Direction_L") << Key{Qt::Key_Direction_L} << true;
+    QTest::newRow("Key_Direction_R") << Key{Qt::Key_Direction_R} << true;
+    QTest::newRow("Shift+Right") << Key{Qt::Key_Right, Qt::ShiftModifier} << true;
+    QTest::newRow("Up") << Key{Qt::Key_Up} << false;
+    QTest::newRow("Shift+Down") << Key{Qt::Key_Down, Qt::ShiftModifier} << false;
+    QTest::newRow("Control+Q") << Key{Qt::Key_Q, ctrl, "\x11"} << false;
+}
+
+// A key the editor takes is accepted and, where the platform has an X selection, hands the
+// selection to it again, as a line edit does; the others go on to the editor's parent.
+void TestLineEditor::keysTakenAsByALineEdit()
+{
+    QFETCH(Key, key);
+    QFETCH(bool, taken);
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    const auto run = [&](auto *edit) {
+        edit->setText(QStringLiteral("abc def"));
+        edit->setSelection(1, 3);
+        if (clipboard->supportsSelection())
+            clipboard->setText(QStringLiteral("elsewhere"), QClipboard::Selection);
+        QKeyEvent event(QEvent::KeyPress, key.key, key.mods, key.text);
+        event.setAccepted(false);
+        QApplication::sendEvent(edit, &event);
+        QCOMPARE(event.isAccepted(), taken);
+        if (clipboard->supportsSelection())
+            QCOMPARE(clipboard->text(QClipboard::Selection),
+                     taken ? edit->selectedText() : QStringLiteral("elsewhere"));
+    };
+    QLineEdit reference;
+    run(&reference);
+    LineEditor editor;
+    run(&editor);
 }
 
 void TestLineEditor::undoAfterClearAsInALineEdit_data()

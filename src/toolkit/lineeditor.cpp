@@ -159,7 +159,7 @@ const LineEditor::Shown &LineEditor::shown() const
 // text's first strong character, as in a line edit's layout of both.
 bool LineEditor::shownRightToLeft() const
 {
-    if (!m_preedit.isEmpty() && !m_hasIsolates &&
+    if (m_direction == Qt::LayoutDirectionAuto && !m_preedit.isEmpty() && !m_hasIsolates &&
         (m_firstStrong < 0 || preeditAt() <= m_firstStrong) && firstStrong(m_preedit, 0) >= 0)
         return QStringView(m_preedit).isRightToLeft();
     return isRightToLeft();

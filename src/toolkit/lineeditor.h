@@ -65,8 +65,9 @@ public:
     // Selects `length` characters from `start` (a negative length selects towards the left),
     // the caret at the far end.
     void setSelection(int start, int length);
-    // The text's direction, by its first strong character as QString::isRightToLeft() finds it:
-    // in a right-to-left text the keys Left and Right go towards its logical end and start.
+    // The paragraph's direction: the one set by the keys Qt::Key_Direction_L and _R, otherwise
+    // the text's, by its first strong character as QString::isRightToLeft() finds it. In a
+    // right-to-left paragraph the keys Left and Right go towards its logical end and start.
     bool isRightToLeft() const;
 
     bool hasFrame() const { return m_frame; }
@@ -211,6 +212,8 @@ private:
     bool runCharacterKey(const QKeyEvent *event);
     bool runWordKey(const QKeyEvent *event);
     bool runDeletionKey(const QKeyEvent *event);
+    bool runOtherKey(const QKeyEvent *event);
+    void setParagraphDirection(Qt::LayoutDirection direction);
     void rescanDirection();
     void updateDirection(int position, const QString &removed, const QString &inserted);
     bool keysLeftToRight() const;
@@ -272,6 +275,8 @@ private:
     int m_notifiedAnchor = 0;
     qsizetype m_firstStrong = -1; // the first character of strong direction, -1: none
     bool m_hasIsolates = false;   // then the direction is found afresh each time
+    // Set by the direction keys, for good; Qt::LayoutDirectionAuto: the text's own.
+    Qt::LayoutDirection m_direction = Qt::LayoutDirectionAuto;
 
     std::vector<Command> m_history;
     std::size_t m_undoState = 0; // commands of m_history in effect

@@ -242,6 +242,8 @@ void LineEditor::updateDirection(int position, const QString &removed, const QSt
 
 bool LineEditor::isRightToLeft() const
 {
+    if (m_direction != Qt::LayoutDirectionAuto)
+        return m_direction == Qt::RightToLeft;
     if (m_hasIsolates)
         return QStringView(m_text).isRightToLeft();
     if (m_firstStrong < 0)
@@ -258,5 +260,17 @@ bool LineEditor::isRightToLeft() const
 // so that both go back.
 bool LineEditor::keysLeftToRight() const
 {
+    if (m_direction != Qt::LayoutDirectionAuto)
+        return m_direction == Qt::LeftToRight;
     return !m_text.isEmpty() && !isRightToLeft();
+}
+
+void LineEditor::setParagraphDirection(Qt::LayoutDirection direction)
+{
+    if (direction == m_direction)
+        return;
+    m_direction = direction;
+    invalidateLayout();
+    ensureCursorVisible();
+    update();
 }
