@@ -5,6 +5,7 @@
 #include "dependency.h"
 #include "support.h"
 #include "toolkit/lineeditor.h"
+#include "xvfb.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -14,9 +15,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
+
+#include <cstdio>
+#include <optional>
 
 namespace {
 // A key: Qt's key, modifiers, and the text it types (empty: none).
@@ -160,6 +166,8 @@ private slots:
     void undoAfterClearAsInALineEdit();
     void dragAsInALineEdit_data();
     void dragAsInALineEdit();
+    void dragByTheXPointerAsInALineEdit_data();
+    void dragByTheXPointerAsInALineEdit();
 };
 
 void TestLineEditor::keysAsInALineEdit_data()
@@ -922,5 +930,99 @@ void TestLineEditor::dragAsInALineEdit()
     QCOMPARE(describe(drag(&editor)), describe(expected));
 }
 
-QTEST_MAIN(TestLineEditor)
+void TestLineEditor::dragByTheXPointerAsInALineEdit_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<int>("down"); // pixels from the press, upwards below 0
+    QTest::newRow("along the line") << 6 << 11 << 0;
+    QTest::newRow("back along the line") << 11 << 2 << 0;
+    QTest::newRow("down out of the line") << 6 << 2 << 25;
+    QTest::newRow("up out of the line") << 6 << 11 << -25;
+}
+
+// A drag by the X server's own pointer, in a shown window: the press, the moves (outside the
+// editor too, where the server's grab still sends them to it) and the release select what a
+// line edit selects, and the selection goes to the X selection.
+void TestLineEditor::dragByTheXPointerAsInALineEdit()
+{
+    if (QGuiApplication::platformName() != u"xcb")
+        QSKIP("needs an X server's pointer: tst_lineeditor_xvfb runs it on its own Xvfb");
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    if (xdotool.isEmpty())
+        LIFE_MISSING_DEPENDENCY("xdotool is not installed (package xdotool)");
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(int, down);
+    const QString text = QStringLiteral("alpha beta, gamma");
+    QWidget window;
+    window.resize(320, 200);
+    auto *reference = new ReferenceEdit(text, &window);
+    auto *editor = new LineEditor(&window);
+    reference->setGeometry(10, 50, 300, 30);
+    editor->setGeometry(10, 120, 300, 30);
+    editor->setText(text);
+    QVERIFY(showActive(window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    QVERIFY(clipboard->supportsSelection());
+    const auto drag = [&](auto *edit) {
+        edit->setCursorPosition(to);
+        const int toX = edit->cursorRect().center().x();
+        edit->setCursorPosition(from);
+        const QPoint press = edit->mapToGlobal(QPoint(edit->cursorRect().center().x(), 15));
+        const QPoint move = edit->mapToGlobal(QPoint(toX, 15 + down));
+        clipboard->setText(QStringLiteral("elsewhere"), QClipboard::Selection);
+        // The release is the drag's last event.
+        struct Releases : QObject
+        {
+            int count = 0;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                count += event->type() == QEvent::MouseButtonRelease;
+                return false;
+            }
+        } releases;
+        edit->installEventFilter(&releases);
+        const QStringList args = {QStringLiteral("mousemove"), QString::number(press.x()),
+                                  QString::number(press.y()),  QStringLiteral("mousedown"),
+                                  QStringLiteral("1"),         QStringLiteral("mousemove"),
+                                  QString::number(move.x()),   QString::number(move.y()),
+                                  QStringLiteral("mouseup"),   QStringLiteral("1")};
+        [&] { QCOMPARE(QProcess::execute(xdotool, args), 0); }();
+        [&] { QTRY_COMPARE(releases.count, 1); }();
+        edit->removeEventFilter(&releases);
+        return stateOf(edit);
+    };
+    const State expected = drag(reference);
+    QVERIFY(!expected.selected.isEmpty());
+    QCOMPARE(clipboard->text(QClipboard::Selection), expected.selected);
+    QCOMPARE(describe(drag(editor)), describe(expected));
+    QCOMPARE(clipboard->text(QClipboard::Selection), expected.selected);
+}
+
+// With LIFE_LINEEDITOR_XVFB set the tests run on a private X server through the xcb platform,
+// under the X11 keyboard scheme of Qt's generic theme and with the X selection; exits with 77
+// (skipped) where Xvfb is missing.
+int main(int argc, char **argv)
+{
+    std::optional<Xvfb> xvfb;
+    if (qEnvironmentVariableIsSet("LIFE_LINEEDITOR_XVFB")) {
+        xvfb.emplace();
+        if (!xvfb->start()) {
+            std::fputs("Xvfb is not installed or did not start (package xvfb)\n", stderr);
+            // In CI, where scripts/install-deps test installs it, a failure rather than a skip.
+            return runningInCi() ? 1 : 77;
+        }
+        qputenv("DISPLAY", xvfb->display().toLocal8Bit());
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        for (const char *name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "QT_QPA_PLATFORMTHEME",
+                                 "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID"})
+            qunsetenv(name);
+    }
+    QApplication app(argc, argv);
+    TestLineEditor test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_lineeditor.moc"
