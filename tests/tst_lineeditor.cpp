@@ -20,6 +20,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTextCharFormat>
 
 #include <cstdio>
 #include <optional>
@@ -140,6 +141,8 @@ private slots:
     void keysAsInALineEdit();
     void stepsPastAPreeditLeftBehind_data();
     void stepsPastAPreeditLeftBehind();
+    void conjunctWholeAfterAnEmptyPreedit_data();
+    void conjunctWholeAfterAnEmptyPreedit();
     void contextMenuAsInALineEdit();
     void longTextKeepsTheCaretInView();
     void hiddenEditorScrollsWhenShown_data();
@@ -351,6 +354,46 @@ void TestLineEditor::stepsPastAPreeditLeftBehind()
     QVERIFY2(
         actual == expected,
         qPrintable(QStringLiteral("%1, a line edit %2").arg(describe(actual), describe(expected))));
+}
+
+void TestLineEditor::conjunctWholeAfterAnEmptyPreedit_data()
+{
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<Key>("key");
+    QTest::addColumn<int>("lineEditCaret");
+    QTest::newRow("right") << 2 << Key{Qt::Key_Right} << 3;
+    QTest::newRow("shift+left") << 5 << Key{Qt::Key_Left, Qt::ShiftModifier} << 4;
+}
+
+// An input method's empty preedit string with a format leaves QLineEdit's layout an empty format
+// range at the caret, until the next input-method event. There it splits the Devanagari conjunct
+// at 2 to 5 into steps of the caret. QLineEdit is wrong there: the editor steps over the whole
+// conjunct, as QLineEdit does without that range.
+void TestLineEditor::conjunctWholeAfterAnEmptyPreedit()
+{
+    QFETCH(int, caret);
+    QFETCH(Key, key);
+    QFETCH(int, lineEditCaret);
+    const auto step = [&](auto *edit, bool emptyPreedit) {
+        edit->setText(QStringLiteral("u\u20DD\u0915\u094D\u0937\u00F1"));
+        edit->setCursorPosition(3);
+        if (emptyPreedit) {
+            QTextCharFormat underline;
+            underline.setFontUnderline(true);
+            QInputMethodEvent preedit(QString(),
+                                      {{QInputMethodEvent::Cursor, 0, 1, QVariant()},
+                                       {QInputMethodEvent::TextFormat, 0, 0, underline}});
+            QApplication::sendEvent(edit, &preedit);
+        }
+        edit->setCursorPosition(caret);
+        press(edit, {key});
+        return edit->cursorPosition();
+    };
+    QLineEdit withTheRange;
+    QCOMPARE(step(&withTheRange, true), lineEditCaret);
+    QLineEdit reference;
+    LineEditor editor;
+    QCOMPARE(step(&editor, true), step(&reference, false));
 }
 
 // The same entries in the same order, in the texts of Qt's translations, enabled alike.

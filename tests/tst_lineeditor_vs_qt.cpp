@@ -602,7 +602,11 @@ void apply(QWidget *w, const Event &e, const Aim &aim1, const Aim &p2)
     case Kind::Preedit: {
         QList<QInputMethodEvent::Attribute> attributes;
         attributes.append({QInputMethodEvent::Cursor, e.a, 1, QVariant()});
-        if (e.b) {
+        // A format only over a preedit string that has characters: QLineEdit keeps the empty
+        // range of an empty one in its layout until the next input-method event, and there it
+        // splits a Devanagari conjunct into steps of the caret (tst_lineeditor shows it); the
+        // editor steps over the whole conjunct.
+        if (e.b && !e.text.isEmpty()) {
             QTextCharFormat format;
             format.setFontUnderline(true);
             attributes.append({QInputMethodEvent::TextFormat, 0, int(e.text.size()), format});
