@@ -1,20 +1,16 @@
 #pragma once
 
+#include "toolkit/linecontrol.h"
+
 #include <QAccessible>
 #include <QBasicTimer>
-#include <QClipboard>
-#include <QInputMethodEvent>
 #include <QMargins>
 #include <QPoint>
 #include <QString>
-#include <QTextLayout>
 #include <QWidget>
 
-#include <algorithm>
-#include <climits>
 #include <memory>
 #include <utility>
-#include <vector>
 
 class QMenu;
 class QStyleOptionFrame;
@@ -25,23 +21,21 @@ class QStyleOptionFrame;
 // too), undo and redo, context menu (Qt's own entries and texts), input methods and screen-reader
 // interface, and the same member names for those. What differs is the layout: a QLineEdit lays
 // out and measures its whole text at every paint, so a long text costs seconds per key and keeps
-// a core busy with the caret's blinking. This editor lays out only a window of the text, from the
-// first character shown at its left edge (m_scroll) for at most WindowChars characters, and keeps
-// that layout until the text, the scroll position or the look changes; the blinking caret repaints
-// from it. A text whose first WindowChars characters from the scroll position are narrower than
-// the editor (zero-width characters by the thousand) shows no more than those.
+// a core busy with the caret's blinking. This editor lays out only a window of the text (see
+// LineLayout) and keeps that layout until the text, the scroll position or the look changes; the
+// blinking caret repaints from it. The editing follows QLineEdit rule for rule (the platform
+// theme's keyboard scheme too); tst_lineeditor_vs_qt compares the two.
 //
-// Positions are indexes into the text in UTF-16 code units, as QLineEdit's are; the caret moves by
-// whole characters (grapheme clusters) and words of the text as shown, found in a piece of the
-// text around it that grows until the step ends inside it. The editing follows QLineEdit rule for
-// rule (undo steps, the platform theme's keyboard scheme, the paragraph direction of the first
-// strong character, input methods, mouse and drops); tst_lineeditor_vs_qt compares the two.
-//
-// Its sources, by what changes them: lineeditortext.cpp (text, caret, selection, direction),
-// lineeditoredit.cpp (editing, undo, clipboard), lineeditor.cpp (the look: layout, painting,
-// the caret's blinking), lineeditorkeys.cpp (keys and input methods), lineeditormouse.cpp
-// (mouse, drops, the context menu, focus). As a QLineEdit by default, it takes drops but gives
-// no drags.
+// As QLineEdit holds a QWidgetLineControl, the editor holds the text and its editing in a
+// LineControl, which has no widget (linecontrol.*: text, caret, selection, editing, clipboard and
+// input-method events; linehistory.*: the undo commands and what a step changes; linedirection.*:
+// the paragraph direction; linepreedit.*: the preedit string; linesteps.*: character and word
+// boundaries; linelayout.*: the window laid out and its scroll), draws it and turns events into
+// calls on it. Its own sources: lineeditor.cpp (the look:
+// painting, the caret's blinking, what the control is told of the widget), lineeditorkeys.cpp
+// (keys and input methods), lineeditormouse.cpp (mouse, drops, the context menu, focus). As a
+// QLineEdit by default, it takes drops but gives no drags.
+
 class LineEditor : public QWidget
 {
     Q_OBJECT
@@ -50,25 +44,25 @@ public:
     explicit LineEditor(QWidget *parent = nullptr);
     ~LineEditor() override;
 
-    QString text() const { return m_text; }
+    QString text() const { return m_control->text(); }
     // Replaces the text, the caret after it, no selection; forgets the undo history.
     void setText(const QString &text);
 
-    int cursorPosition() const { return m_cursor; }
+    int cursorPosition() const { return m_control->cursorPosition(); }
     void setCursorPosition(int position);
-    bool hasSelectedText() const { return m_anchor != m_cursor; }
-    QString selectedText() const;
+    bool hasSelectedText() const { return m_control->hasSelectedText(); }
+    QString selectedText() const { return m_control->selectedText(); }
     // -1 without a selection, as QLineEdit's.
-    int selectionStart() const;
-    int selectionEnd() const;
-    int selectionLength() const;
+    int selectionStart() const { return m_control->selectionStart(); }
+    int selectionEnd() const { return m_control->selectionEnd(); }
+    int selectionLength() const { return m_control->selectionLength(); }
     // Selects `length` characters from `start` (a negative length selects towards the left),
     // the caret at the far end.
     void setSelection(int start, int length);
     // The paragraph's direction: the one set by the keys Qt::Key_Direction_L and _R, otherwise
     // the text's, by its first strong character as QString::isRightToLeft() finds it. In a
     // right-to-left paragraph the keys Left and Right go towards its logical end and start.
-    bool isRightToLeft() const;
+    bool isRightToLeft() const { return m_control->isRightToLeft(); }
 
     bool hasFrame() const { return m_frame; }
     void setFrame(bool frame);
@@ -79,8 +73,11 @@ public:
     QMargins textMargins() const { return m_textMargins; }
     void setTextMargins(int left, int top, int right, int bottom);
 
-    bool isUndoAvailable() const { return m_undoState > 0; }
-    bool isRedoAvailable() const { return m_undoState < m_history.size(); }
+    bool isUndoAvailable() const { return m_control->isUndoAvailable(); }
+    bool isRedoAvailable() const { return m_control->isRedoAvailable(); }
+
+    // The text and its editing, which the screen-reader interfaces read.
+    const LineControl &control() const { return *m_control; }
 
     // Qt's context menu of a line edit: undo, redo, cut, copy, paste, delete, select all, in the
     // texts of Qt's translations.
@@ -101,7 +98,7 @@ public:
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
     // The characters laid out at most from the first one shown.
-    static constexpr int WindowChars = 512;
+    static constexpr int WindowChars = LineLayout::WindowChars;
 
 public slots:
     void clear();
@@ -151,59 +148,29 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    // What the control's layout is shown on: this editor.
+    class Surface final : public LineLayout::Surface
+    {
+    public:
+        explicit Surface(LineEditor &editor) : m_editor(editor) {}
+        QFont font() const override { return m_editor.font(); }
+        qreal width() const override { return m_editor.textWidth(); }
+        bool showing() const override { return m_editor.isVisible(); }
+        void scrolled() override { m_editor.update(); }
+
+    private:
+        LineEditor &m_editor;
+    };
+
     // Whether assistive technology hears of a change. A hidden editor is nothing a reader can
     // see: the grid's closed cell editor lets its text go, and a reader that still followed it
     // would say the cell had gone blank.
     bool toldToReaders() const { return QAccessible::isActive() && isVisible(); }
-    // The undo history's commands, in a line edit's order (the order matters for what one undo
-    // takes back).
-    enum CommandType
-    {
-        Separator,
-        Insert,
-        Remove,          // Backspace
-        Delete,          // Delete
-        RemoveSelection, // a selection with the caret at its end
-        DeleteSelection, // a selection with the caret at its start
-        SetSelection
-    };
-    // Characters of one kind at consecutive positions: `position` is the first one's, the next
-    // ones follow at stepOf(type). Separator and SetSelection keep the caret (position) and the
-    // selection of their time.
-    struct Command
-    {
-        CommandType type;
-        int position;
-        QString characters;
-        int selectionFrom;
-        int selectionTo;
-    };
-    static int stepOf(CommandType type);
+    void connectControl();
+    void tellTextReplaced(int position, const QString &removed, const QString &inserted);
+    void tellCaretSet(int oldCursor, bool selectionMoved, bool byReset);
+    void resetInputMethod();
 
-    void addCommands(CommandType type, int position, const QString &characters, int cursor,
-                     int selectionFrom, int selectionTo);
-    void changeText(int position, int removed, const QString &inserted);
-    void internalInsert(const QString &text);
-    void internalDelete(bool backspace, int count);
-    void removeSelectedText();
-    void finishChange(bool edited);
-    void moveCursor(int position, bool mark);
-    void selectRange(int start, int length);
-    // `tellReaders` false: the caret and selection are left to the event of the change that
-    // moved them.
-    void setCursorAndAnchor(int cursor, int anchor, bool tellReaders = true);
-    void separateUndo() { m_separator = true; }
-    int selectionFrom() const { return std::min(m_cursor, m_anchor); }
-    int selectionTo() const { return std::max(m_cursor, m_anchor); }
-    void paste(QClipboard::Mode mode);
-    void commitPreedit();
-    int boundary(int position, bool forward, QTextLayout::CursorMode mode) const;
-    int nextCharacter(int position) const;
-    int previousCharacter(int position) const;
-    int nextWord(int position) const;
-    int previousWord(int position) const;
-    void selectWordAt(int position);
-    void copyToSelection() const;
     bool runEditingKey(const QKeyEvent *event);
     // The editing keys by group, each running `event` if it is one of the group's.
     bool runHistoryKey(const QKeyEvent *event);
@@ -213,75 +180,22 @@ private:
     bool runWordKey(const QKeyEvent *event);
     bool runDeletionKey(const QKeyEvent *event);
     bool runOtherKey(const QKeyEvent *event);
-    void setParagraphDirection(Qt::LayoutDirection direction);
-    void rescanDirection();
-    void updateDirection(int position, const QString &removed, const QString &inserted);
-    bool keysLeftToRight() const;
-    int inputMethodOffset() const;
     bool mouseToInputMethod(QMouseEvent *event);
     int displayPositionAt(int x) const;
 
-    // Layout of the shown window.
     QStyleOptionFrame frameOption() const;
     QRect contentsRect() const;
     int baselineTop(const QRect &contents) const;
-    struct Shown
-    {
-        int start = -1;       // text index of the window's first character
-        int length = 0;       // text characters in the window (the preedit string comes on top)
-        bool preedit = false; // the preedit string is in the window, at the caret
-        bool rtl = false;     // laid out right to left
-        QTextLayout layout;
-    };
-    const Shown &shown() const;
-    void invalidateLayout();
-    bool shownRightToLeft() const;
-    int preeditAt() const
-    {
-        return std::clamp(m_preeditAt, 0, int(std::min<qsizetype>(m_text.size(), INT_MAX)));
-    }
-    int displayIndex(const Shown &s, int position) const;
-    // x of a text position in the window's layout (see layoutLeft()).
-    qreal xOf(int position) const;
-    qreal caretX() const;
+    // The left edge of the text's width, and that width.
+    int textLeft() const;
     qreal textWidth() const;
+    // Where the layout's x = 0 is in the editor.
     qreal layoutLeft() const;
-    qreal leadAt(int scroll) const;
-    int characterStart(int position) const;
-    void ensureCursorVisible();
-    void scrollToCursor();
-    template <typename Fits> int firstFitting(int from, int to, const Fits &fits) const;
-    int scrollGuess(int from, int to, qreal width) const;
-    int scrollBringingCaretIn(int scroll, qreal width) const;
-    int scrollFillingEnd(int scroll, qreal width) const;
-    void resolveScroll() const;
-    qreal widthOf(int from, int to) const;
     void restartBlink();
     void updateCursor();
 
-    QString m_text;
-    int m_cursor = 0;
-    int m_anchor = 0;
-    mutable int m_scroll = 0;        // first character shown at the leading edge
-    mutable qreal m_pixelScroll = 0; // and pixels of it hidden beyond that edge
-    QString m_preedit;
-    QList<QInputMethodEvent::Attribute> m_preeditAttributes;
-
-    int m_preeditCursor = 0; // the caret in the preedit string
-    int m_preeditAt = 0;     // where the preedit string is shown: the caret of the last event
-    bool m_hidePreeditCursor = false;
-    // The caret and anchor last told to the signals' receivers.
-    int m_notifiedCursor = 0;
-    int m_notifiedAnchor = 0;
-    qsizetype m_firstStrong = -1; // the first character of strong direction, -1: none
-    bool m_hasIsolates = false;   // then the direction is found afresh each time
-    // Set by the direction keys, for good; Qt::LayoutDirectionAuto: the text's own.
-    Qt::LayoutDirection m_direction = Qt::LayoutDirectionAuto;
-
-    std::vector<Command> m_history;
-    std::size_t m_undoState = 0; // commands of m_history in effect
-    bool m_separator = false;    // the next command starts a new step
-    bool m_textChanged = false;  // since the last finishChange()
+    Surface m_surface{*this};
+    std::unique_ptr<LineControl> m_control;
 
     bool m_windowsScheme = true;
     QBasicTimer m_tripleClick;
@@ -294,8 +208,4 @@ private:
 
     QBasicTimer m_blink;
     bool m_cursorOn = false;
-
-    mutable std::unique_ptr<Shown> m_shown;
-    // Set while hidden: the scroll position waits to be found until something asks for it.
-    mutable bool m_scrollPending = false;
 };

@@ -28,6 +28,8 @@ public:
     }
 
     LineEditor *editor() const { return static_cast<LineEditor *>(object()); }
+    // What is read: the editor's text, caret and selection. Changes go through the editor.
+    const LineControl &model() const { return editor()->control(); }
 
     void *interface_cast(QAccessible::InterfaceType type) override
     {
@@ -52,7 +54,7 @@ public:
     QString text(QAccessible::Text type) const override
     {
         if (type == QAccessible::Value)
-            return editor()->text();
+            return model().text();
         return QAccessibleWidget::text(type);
     }
     void setText(QAccessible::Text type, const QString &text) override
@@ -67,12 +69,12 @@ public:
     void selection(int selectionIndex, int *startOffset, int *endOffset) const override
     {
         *startOffset = *endOffset = 0;
-        if (selectionIndex == 0 && editor()->hasSelectedText()) {
-            *startOffset = editor()->selectionStart();
-            *endOffset = editor()->selectionEnd();
+        if (selectionIndex == 0 && model().hasSelectedText()) {
+            *startOffset = model().selectionStart();
+            *endOffset = model().selectionEnd();
         }
     }
-    int selectionCount() const override { return editor()->hasSelectedText() ? 1 : 0; }
+    int selectionCount() const override { return model().hasSelectedText() ? 1 : 0; }
     void addSelection(int startOffset, int endOffset) override
     {
         setSelection(0, startOffset, endOffset);
@@ -91,16 +93,16 @@ public:
             editor()->setSelection(start, end - start);
         }
     }
-    int cursorPosition() const override { return editor()->cursorPosition(); }
+    int cursorPosition() const override { return model().cursorPosition(); }
     void setCursorPosition(int position) override { editor()->setCursorPosition(position); }
     QString text(int startOffset, int endOffset) const override
     {
-        const QString all = editor()->text();
+        const QString &all = model().text();
         startOffset = std::clamp(startOffset, 0, int(all.size()));
         endOffset = endOffset < 0 ? int(all.size()) : std::clamp(endOffset, 0, int(all.size()));
         return endOffset > startOffset ? all.mid(startOffset, endOffset - startOffset) : QString();
     }
-    int characterCount() const override { return int(editor()->text().size()); }
+    int characterCount() const override { return int(model().text().size()); }
     QRect characterRect(int offset) const override
     {
         const QRect r = editor()->characterRect(offset);
@@ -118,22 +120,22 @@ public:
     QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
                              int *startOffset, int *endOffset) const override
     {
-        return AccessibleText::textQuery(AccessibleText::Direction::Before, editor()->text(),
-                                         editor()->cursorPosition(), offset, boundaryType,
+        return AccessibleText::textQuery(AccessibleText::Direction::Before, model().text(),
+                                         model().cursorPosition(), offset, boundaryType,
                                          startOffset, endOffset);
     }
     QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType,
                             int *startOffset, int *endOffset) const override
     {
-        return AccessibleText::textQuery(AccessibleText::Direction::After, editor()->text(),
-                                         editor()->cursorPosition(), offset, boundaryType,
+        return AccessibleText::textQuery(AccessibleText::Direction::After, model().text(),
+                                         model().cursorPosition(), offset, boundaryType,
                                          startOffset, endOffset);
     }
     QString textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
                          int *endOffset) const override
     {
-        return AccessibleText::textQuery(AccessibleText::Direction::At, editor()->text(),
-                                         editor()->cursorPosition(), offset, boundaryType,
+        return AccessibleText::textQuery(AccessibleText::Direction::At, model().text(),
+                                         model().cursorPosition(), offset, boundaryType,
                                          startOffset, endOffset);
     }
     QString attributes(int, int *startOffset, int *endOffset) const override
@@ -155,7 +157,10 @@ public:
         editor()->insert(text);
     }
 
-    std::pair<int, int> offsetsWithExtents() const override { return editor()->laidOutPositions(); }
+    std::pair<int, int> offsetsWithExtents() const override
+    {
+        return model().layout().laidOutPositions();
+    }
 
 private:
     std::pair<int, int> inText(int startOffset, int endOffset) const

@@ -9,7 +9,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <climits>
 #include <cstddef>
 #include <iterator>
 
@@ -88,7 +87,7 @@ bool LineEditor::event(QEvent *event)
     switch (event->type()) {
     case QEvent::Show:
         // Found before the first paint, which would otherwise ask for a second one.
-        resolveScroll();
+        m_control->layout().resolveScroll();
         break;
     case QEvent::ShortcutOverride:
         if (claimsShortcut(static_cast<QKeyEvent *>(event))) {
@@ -121,7 +120,7 @@ void LineEditor::keyPressEvent(QKeyEvent *event)
     }
     if (runEditingKey(event)) {
         // Every editing key hands the selection, if any, to the X selection again.
-        copyToSelection();
+        m_control->copyToSelection();
     } else if (isAcceptableInput(event)) {
         insert(event->text());
     } else {
@@ -188,12 +187,12 @@ bool LineEditor::runClipboardKey(const QKeyEvent *event)
              const bool selection = !e.m_windowsScheme &&
                                     key->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier) &&
                                     key->key() == Qt::Key_Insert;
-             e.paste(selection ? QClipboard::Selection : QClipboard::Clipboard);
+             e.m_control->paste(selection ? QClipboard::Selection : QClipboard::Clipboard);
          }},
         {QKeySequence::Cut, [](LineEditor &e, const QKeyEvent *, bool) { e.cut(); }},
         {QKeySequence::DeleteEndOfLine,
          [](LineEditor &e, const QKeyEvent *, bool) {
-             e.selectRange(e.m_cursor, clampedSize(e.m_text));
+             e.m_control->selectRange(e.cursorPosition(), clampedSize(e.text()));
              e.copy();
              e.del();
          }},
@@ -231,7 +230,7 @@ bool LineEditor::runCharacterKey(const QKeyEvent *event)
          [](LineEditor &e, const QKeyEvent *, bool ltr) {
              // Outside the Windows convention a selection collapses to its end first.
              if (e.hasSelectedText() && !e.m_windowsScheme)
-                 e.moveCursor(e.selectionEnd(), false);
+                 e.m_control->moveCursor(e.selectionEnd(), false);
              else
                  e.cursorForward(false, ltr ? 1 : -1);
          }},
@@ -240,14 +239,14 @@ bool LineEditor::runCharacterKey(const QKeyEvent *event)
         {QKeySequence::MoveToPreviousChar,
          [](LineEditor &e, const QKeyEvent *, bool ltr) {
              if (e.hasSelectedText() && !e.m_windowsScheme)
-                 e.moveCursor(e.selectionStart(), false);
+                 e.m_control->moveCursor(e.selectionStart(), false);
              else
                  e.cursorForward(false, ltr ? -1 : 1);
          }},
         {QKeySequence::SelectPreviousChar,
          [](LineEditor &e, const QKeyEvent *, bool ltr) { e.cursorForward(true, ltr ? -1 : 1); }},
     };
-    return runFirstMatch(bindings, *this, event, keysLeftToRight());
+    return runFirstMatch(bindings, *this, event, m_control->keysLeftToRight());
 }
 
 bool LineEditor::runWordKey(const QKeyEvent *event)
@@ -270,7 +269,7 @@ bool LineEditor::runWordKey(const QKeyEvent *event)
              ltr ? e.cursorWordBackward(true) : e.cursorWordForward(true);
          }},
     };
-    return runFirstMatch(bindings, *this, event, keysLeftToRight());
+    return runFirstMatch(bindings, *this, event, m_control->keysLeftToRight());
 }
 
 bool LineEditor::runDeletionKey(const QKeyEvent *event)
@@ -292,7 +291,7 @@ bool LineEditor::runDeletionKey(const QKeyEvent *event)
          }},
         {QKeySequence::DeleteCompleteLine,
          [](LineEditor &e, const QKeyEvent *, bool) {
-             e.selectRange(0, clampedSize(e.m_text));
+             e.m_control->selectRange(0, clampedSize(e.text()));
              e.copy();
              e.del();
          }},
@@ -320,86 +319,25 @@ bool LineEditor::runOtherKey(const QKeyEvent *event)
     case Qt::Key_Down:
         return event->modifiers() & Qt::ControlModifier;
     case Qt::Key_Direction_L:
-        setParagraphDirection(Qt::LeftToRight);
+        m_control->setParagraphDirection(Qt::LeftToRight);
         return true;
     case Qt::Key_Direction_R:
-        setParagraphDirection(Qt::RightToLeft);
+        m_control->setParagraphDirection(Qt::RightToLeft);
         return true;
     default:
         return false;
     }
 }
 
-// Input methods work in a window of the text around the caret (see inputMethodQuery()); this is
-// where that window starts in the text.
-int LineEditor::inputMethodOffset() const
-{
-    return std::max(0, m_cursor - WindowChars);
-}
-
 void LineEditor::inputMethodEvent(QInputMethodEvent *event)
 {
-    const int offset = inputMethodOffset();
-    m_textChanged = false;
-    const QString commit = event->commitString();
-    const bool gettingInput =
-        !commit.isEmpty() || event->preeditString() != m_preedit || event->replacementLength() > 0;
-    if (gettingInput)
-        removeSelectedText();
-
-    // The caret after the commit string, where nothing is committed.
-    int caret = m_cursor;
-    if (event->replacementStart() <= 0)
-        caret +=
-            clampedSize(commit) - std::min(-event->replacementStart(), event->replacementLength());
-    // The replaced text is counted from the caret; without input the selection stays as it is.
-    m_cursor = std::clamp(m_cursor + event->replacementStart(), 0, clampedSize(m_text));
-    if (event->replacementLength() > 0 && m_cursor + event->replacementLength() <= m_text.size()) {
-        m_anchor = m_cursor + event->replacementLength();
-        removeSelectedText();
-    }
-    if (!commit.isEmpty())
-        internalInsert(commit);
-    else
-        m_cursor = std::clamp(caret, 0, clampedSize(m_text));
-    if (gettingInput)
-        m_anchor = m_cursor;
-
-    const int size = clampedSize(m_text);
-    for (const QInputMethodEvent::Attribute &a : event->attributes()) {
-        if (a.type != QInputMethodEvent::Selection)
-            continue;
-        const qint64 start = qint64(offset) + a.start;
-        m_cursor = int(std::clamp<qint64>(start + a.length, 0, size));
-        m_anchor = a.length ? int(std::clamp<qint64>(start, 0, size)) : m_cursor;
-    }
-
-    m_preedit = event->preeditString();
-    m_preeditAt = m_cursor;
-    m_preeditAttributes = event->attributes();
-    m_preeditCursor = int(m_preedit.size());
-    m_hidePreeditCursor = false;
-    for (const QInputMethodEvent::Attribute &a : m_preeditAttributes) {
-        if (a.type == QInputMethodEvent::Cursor) {
-            m_preeditCursor = a.start;
-            m_hidePreeditCursor = !a.length;
-        }
-    }
-    invalidateLayout();
-    if (gettingInput)
-        finishChange(true);
-    else
-        setCursorAndAnchor(m_cursor, m_anchor);
+    m_control->inputMethodEvent(*event);
     update();
     event->accept();
 }
 
 QVariant LineEditor::inputMethodQuery(Qt::InputMethodQuery query) const
 {
-    // The surrounding text is a window around the caret: an input method asks for it at every
-    // change, and the whole of a long text would cost a copy each time. Every position told and
-    // taken back (inputMethodEvent()) is counted from the window's start.
-    const int from = inputMethodOffset();
     switch (query) {
     case Qt::ImEnabled:
         return isEnabled();
@@ -407,32 +345,18 @@ QVariant LineEditor::inputMethodQuery(Qt::InputMethodQuery query) const
         return cursorRect();
     case Qt::ImAnchorRectangle: {
         QRect r = cursorRect();
-        r.moveLeft(qRound(layoutLeft() + xOf(m_anchor)) - 1);
+        r.moveLeft(qRound(layoutLeft() + m_control->layout().xOf(m_control->anchor())) - 1);
         return r;
     }
     case Qt::ImFont:
         return font();
-    case Qt::ImAbsolutePosition:
-        return m_cursor;
-    case Qt::ImCursorPosition:
-        return m_cursor - from;
-    case Qt::ImAnchorPosition:
-        return std::clamp(m_anchor - from, 0, 2 * WindowChars);
-    case Qt::ImSurroundingText:
-        return m_text.mid(from, qsizetype(2) * WindowChars);
-    case Qt::ImCurrentSelection:
-        return selectedText();
-    case Qt::ImMaximumTextLength:
-        return INT_MAX;
-    case Qt::ImTextBeforeCursor:
-        return m_text.mid(from, m_cursor - from);
-    case Qt::ImTextAfterCursor:
-        return m_text.mid(m_cursor, WindowChars);
     case Qt::ImHints:
         return int(inputMethodHints());
     case Qt::ImReadOnly:
         return false;
     default:
-        return QWidget::inputMethodQuery(query);
+        break;
     }
+    const QVariant text = m_control->inputMethodQuery(query);
+    return text.isValid() ? text : QWidget::inputMethodQuery(query);
 }

@@ -33,10 +33,11 @@ QString withShortcut(const QString &text, QKeySequence::StandardKey key)
 // A click on the preedit string belongs to the input method.
 bool LineEditor::mouseToInputMethod(QMouseEvent *event)
 {
-    if (m_preedit.isEmpty())
+    const QString &preedit = m_control->preedit();
+    if (preedit.isEmpty())
         return false;
-    const int inPreedit = displayPositionAt(qRound(event->position().x())) - m_cursor;
-    if (inPreedit < 0 || inPreedit > m_preedit.size())
+    const int inPreedit = displayPositionAt(qRound(event->position().x())) - cursorPosition();
+    if (inPreedit < 0 || inPreedit > preedit.size())
         return false;
     if (event->type() == QEvent::MouseButtonRelease)
         QGuiApplication::inputMethod()->invokeAction(QInputMethod::Click, inPreedit);
@@ -58,7 +59,7 @@ void LineEditor::mousePressEvent(QMouseEvent *event)
         selectAll();
         return;
     }
-    moveCursor(displayPositionAt(at.x()), event->modifiers() & Qt::ShiftModifier);
+    m_control->moveCursor(displayPositionAt(at.x()), event->modifiers() & Qt::ShiftModifier);
 }
 
 void LineEditor::mouseMoveEvent(QMouseEvent *event)
@@ -76,13 +77,13 @@ void LineEditor::mouseMoveEvent(QMouseEvent *event)
                 end(true);
             else
                 home(true);
-        } else if (!m_preedit.isEmpty()) {
+        } else if (!m_control->preedit().isEmpty()) {
             const int start = displayPositionAt(m_mousePressPos.x());
             const int current = displayPositionAt(at.x());
             if (start != current)
-                selectRange(start, current - start);
+                m_control->selectRange(start, current - start);
         } else {
-            moveCursor(displayPositionAt(at.x()), true);
+            m_control->moveCursor(displayPositionAt(at.x()), true);
         }
     }
     mouseToInputMethod(event);
@@ -94,10 +95,10 @@ void LineEditor::mouseReleaseEvent(QMouseEvent *event)
         return;
     if (QGuiApplication::clipboard()->supportsSelection()) {
         if (event->button() == Qt::LeftButton) {
-            copyToSelection();
+            m_control->copyToSelection();
         } else if (event->button() == Qt::MiddleButton) {
             deselect();
-            paste(QClipboard::Selection);
+            m_control->paste(QClipboard::Selection);
         }
     }
 }
@@ -109,22 +110,22 @@ void LineEditor::mouseDoubleClickEvent(QMouseEvent *event)
         return;
     }
     int position = displayPositionAt(qRound(event->position().x()));
-    if (!m_preedit.isEmpty()) {
+    if (!m_control->preedit().isEmpty()) {
         // The composition ends first; the position follows what it left in the text.
-        const int preeditAt = m_cursor;
-        const int inPreedit = position - m_cursor;
-        const int preeditLength = int(m_preedit.size());
+        const int preeditAt = cursorPosition();
+        const int inPreedit = position - preeditAt;
+        const int preeditLength = int(m_control->preedit().size());
         const bool onPreedit = inPreedit >= 0 && inPreedit <= preeditLength;
-        const int length = clampedSize(m_text);
-        commitPreedit();
-        const int grown = clampedSize(m_text) - length;
+        const int length = clampedSize(m_control->text());
+        m_control->commitPreedit();
+        const int grown = clampedSize(m_control->text()) - length;
         if (onPreedit)
             position = grown == 0 ? -1 : std::clamp(position, preeditAt, preeditAt + grown);
         else if (position > preeditAt)
             position += grown - preeditLength;
     }
     if (position >= 0)
-        selectWordAt(std::clamp(position, 0, clampedSize(m_text)));
+        m_control->selectWordAt(std::clamp(position, 0, clampedSize(m_control->text())));
     m_tripleClick.start(QApplication::doubleClickInterval(), this);
     m_tripleClickPos = event->position().toPoint();
 }
@@ -139,7 +140,7 @@ void LineEditor::dragMoveEvent(QDragMoveEvent *event)
     if (!event->mimeData()->hasFormat(QStringLiteral("text/plain")))
         return;
     event->acceptProposedAction();
-    moveCursor(displayPositionAt(event->position().toPoint().x()), false);
+    m_control->moveCursor(displayPositionAt(event->position().toPoint().x()), false);
     update();
 }
 
@@ -161,7 +162,7 @@ void LineEditor::dropEvent(QDropEvent *event)
     const int position = displayPositionAt(event->position().toPoint().x());
     const int oldStart = selectionStart();
     const int oldEnd = selectionEnd();
-    moveCursor(position, false);
+    m_control->moveCursor(position, false);
     event->acceptProposedAction();
     insert(text);
     // Text dragged within the editor stays selected where it landed.
@@ -170,13 +171,13 @@ void LineEditor::dropEvent(QDropEvent *event)
     const int length = clampedSize(text);
     if (event->dropAction() == Qt::MoveAction) {
         if (position > oldStart && position <= oldEnd)
-            selectRange(oldStart, length);
+            m_control->selectRange(oldStart, length);
         else if (position > oldEnd)
-            selectRange(position - length, length);
+            m_control->selectRange(position - length, length);
         else
-            selectRange(position, length);
+            m_control->selectRange(position, length);
     } else {
-        selectRange(position, length);
+        m_control->selectRange(position, length);
     }
 }
 
@@ -202,27 +203,23 @@ QMenu *LineEditor::createStandardContextMenu()
     action->setEnabled(!QGuiApplication::clipboard()->text().isEmpty());
     connect(action, &QAction::triggered, this, qOverload<>(&LineEditor::paste));
     action = menu->addAction(tr("Delete"));
-    action->setEnabled(!m_text.isEmpty() && hasSelectedText());
+    action->setEnabled(!text().isEmpty() && hasSelectedText());
     connect(action, &QAction::triggered, this, [this] {
         if (!hasSelectedText())
             return;
-        if (hasFocus())
-            QGuiApplication::inputMethod()->reset();
-        m_textChanged = false;
-        removeSelectedText();
-        separateUndo();
-        finishChange(true);
+        resetInputMethod();
+        m_control->removeSelection();
     });
     menu->addSeparator();
     action = menu->addAction(withShortcut(tr("Select All"), QKeySequence::SelectAll));
-    action->setEnabled(!m_text.isEmpty() && selectionLength() != m_text.size());
+    action->setEnabled(!text().isEmpty() && selectionLength() != text().size());
     connect(action, &QAction::triggered, this, &LineEditor::selectAll);
     return menu;
 }
 
 void LineEditor::contextMenuEvent(QContextMenuEvent *event)
 {
-    if (!m_preedit.isEmpty())
+    if (!m_control->preedit().isEmpty())
         return;
     QMenu *menu = createStandardContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -248,7 +245,7 @@ void LineEditor::focusOutEvent(QFocusEvent *event)
         deselect();
     // The input method is asked to finish what it composes; where none answers, the composition
     // waits for the editor's return, as in a line edit.
-    if (!m_preedit.isEmpty() && reason != Qt::PopupFocusReason)
+    if (!m_control->preedit().isEmpty() && reason != Qt::PopupFocusReason)
         QGuiApplication::inputMethod()->commit();
     restartBlink();
     update();
@@ -258,7 +255,7 @@ void LineEditor::focusOutEvent(QFocusEvent *event)
 void LineEditor::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    ensureCursorVisible();
+    m_control->layout().ensureCursorVisible();
 }
 
 void LineEditor::changeEvent(QEvent *event)
@@ -267,8 +264,8 @@ void LineEditor::changeEvent(QEvent *event)
     switch (event->type()) {
     case QEvent::FontChange:
     case QEvent::StyleChange:
-        invalidateLayout();
-        ensureCursorVisible();
+        m_control->layout().invalidate();
+        m_control->layout().ensureCursorVisible();
         updateGeometry();
         update();
         break;

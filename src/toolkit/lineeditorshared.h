@@ -1,9 +1,8 @@
 #pragma once
 
-// What the line editor's source files share.
+// What the line editor's text model and widget share.
 
 #include <QString>
-#include <QStringView>
 
 #include <algorithm>
 #include <climits>
@@ -23,8 +22,4 @@ inline void makeShowable(QString &text)
             c == QChar::ParagraphSeparator)
             c = u' ';
 }
-
-// The first character of `text` from `from` with a strong direction, or -1; `text` holds no
-// isolates.
-qsizetype firstStrong(QStringView text, qsizetype from);
 } // namespace LineEditorText
