@@ -143,6 +143,8 @@ private slots:
     void stepsPastAPreeditLeftBehind();
     void conjunctWholeAfterAnEmptyPreedit_data();
     void conjunctWholeAfterAnEmptyPreedit();
+    void directionKeyTurnsTheLine_data();
+    void directionKeyTurnsTheLine();
     void contextMenuAsInALineEdit();
     void longTextKeepsTheCaretInView();
     void hiddenEditorScrollsWhenShown_data();
@@ -394,6 +396,43 @@ void TestLineEditor::conjunctWholeAfterAnEmptyPreedit()
     QLineEdit reference;
     LineEditor editor;
     QCOMPARE(step(&editor, true), step(&reference, false));
+}
+
+void TestLineEditor::directionKeyTurnsTheLine_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("rightToLeft");
+    QTest::addColumn<bool>("caretOnTheRight"); // at the text's end
+    QTest::newRow("Key_Direction_R, a left-to-right text")
+        << QStringLiteral("abc def") << int(Qt::Key_Direction_R) << true << true;
+    QTest::newRow("Key_Direction_L, a right-to-left text")
+        << QStringLiteral("שלום עולם") << int(Qt::Key_Direction_L) << false << false;
+}
+
+// The direction key lays the line out in its direction, as in a line edit: the text goes to that
+// side of the editor, which puts the caret at its end on one half of it, and the paragraph reads
+// as of that direction.
+void TestLineEditor::directionKeyTurnsTheLine()
+{
+    QFETCH(QString, text);
+    QFETCH(int, key);
+    QFETCH(bool, rightToLeft);
+    QFETCH(bool, caretOnTheRight);
+    const auto caretRight = [&](auto *edit) {
+        edit->resize(300, 30);
+        edit->setText(text);
+        press(edit, {{key}});
+        // A line edit places its text when it paints.
+        QImage canvas(edit->size(), QImage::Format_RGB32);
+        edit->render(&canvas);
+        return edit->cursorRect().center().x() > edit->width() / 2;
+    };
+    ReferenceEdit reference;
+    QCOMPARE(caretRight(&reference), caretOnTheRight);
+    LineEditor editor;
+    QCOMPARE(caretRight(&editor), caretOnTheRight);
+    QCOMPARE(editor.isRightToLeft(), rightToLeft);
 }
 
 // The same entries in the same order, in the texts of Qt's translations, enabled alike.
