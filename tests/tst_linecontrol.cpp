@@ -82,6 +82,10 @@ private slots:
     void windowOfALongTextHoldsTheCaret_data();
     void windowOfALongTextHoldsTheCaret();
     void hiddenLayoutWaitsUntilAsked();
+    void inputMethodToldOfTheWindowAroundTheCaret_data();
+    void inputMethodToldOfTheWindowAroundTheCaret();
+    void signalsOfEachChange_data();
+    void signalsOfEachChange();
 };
 
 // Each row: edits, then one undo, then one redo.
@@ -491,6 +495,94 @@ void TestLineControl::hiddenLayoutWaitsUntilAsked()
     QCOMPARE(surface.m_scrolls, 1);
     QCOMPARE(last, 10'000);
     QVERIFY(first > 0);
+}
+
+// The positions an input method is told are counted from a window that starts WindowChars
+// before the caret, and what it is given of the text is that window.
+void TestLineControl::inputMethodToldOfTheWindowAroundTheCaret_data()
+{
+    QTest::addColumn<int>("cursor");
+    QTest::addColumn<int>("anchor");
+    QTest::addColumn<int>("windowStart");
+
+    QTest::newRow("a caret near the start") << 3 << 1 << 0;
+    QTest::newRow("a caret far in") << 1500 << 1400 << 1500 - LineLayout::WindowChars;
+    QTest::newRow("an anchor before the window") << 1500 << 10 << 1500 - LineLayout::WindowChars;
+    QTest::newRow("a caret at the end") << 2000 << 2000 << 2000 - LineLayout::WindowChars;
+}
+
+void TestLineControl::inputMethodToldOfTheWindowAroundTheCaret()
+{
+    QFETCH(int, cursor);
+    QFETCH(int, anchor);
+    QFETCH(int, windowStart);
+    QString text;
+    for (int i = 0; i < 2000; ++i)
+        text += QChar(u'a' + i % 26);
+    TestSurface surface;
+    LineControl c(surface);
+    c.setText(text);
+    c.setSelection(anchor, cursor - anchor);
+    const int window = LineLayout::WindowChars;
+    QCOMPARE(c.inputMethodQuery(Qt::ImAbsolutePosition).toInt(), cursor);
+    QCOMPARE(c.inputMethodQuery(Qt::ImCursorPosition).toInt(), cursor - windowStart);
+    QCOMPARE(c.inputMethodQuery(Qt::ImAnchorPosition).toInt(),
+             std::clamp(anchor - windowStart, 0, 2 * window));
+    QCOMPARE(c.inputMethodQuery(Qt::ImSurroundingText).toString(),
+             text.mid(windowStart, qsizetype(2) * window));
+    QCOMPARE(c.inputMethodQuery(Qt::ImTextBeforeCursor).toString(),
+             text.mid(windowStart, cursor - windowStart));
+    QCOMPARE(c.inputMethodQuery(Qt::ImTextAfterCursor).toString(), text.mid(cursor, window));
+    QCOMPARE(c.inputMethodQuery(Qt::ImCurrentSelection).toString(), c.selectedText());
+    QVERIFY(!c.inputMethodQuery(Qt::ImFont).isValid());
+}
+
+// Each row: edits on "abc" with the caret at its end; how often the text is told changed and
+// edited, and the last caret move told.
+void TestLineControl::signalsOfEachChange_data()
+{
+    QTest::addColumn<Edits>("edits");
+    QTest::addColumn<int>("changed");
+    QTest::addColumn<int>("edited");
+    QTest::addColumn<QList<int>>("lastMove");
+
+    QTest::newRow("a new text is no edit")
+        << Edits([](LineControl &c) { c.setText(QStringLiteral("xy")); }) << 1 << 0
+        << QList<int>{3, 2};
+    QTest::newRow("typing is an edit")
+        << Edits([](LineControl &c) { c.insert(QStringLiteral("d")); }) << 1 << 1
+        << QList<int>{3, 4};
+    QTest::newRow("clear is no edit")
+        << Edits([](LineControl &c) { c.clear(); }) << 1 << 0 << QList<int>{3, 0};
+    QTest::newRow("a selection moves the caret")
+        << Edits([](LineControl &c) { c.setSelection(0, 2); }) << 0 << 0 << QList<int>{3, 2};
+    QTest::newRow("undo is an edit") << Edits([](LineControl &c) {
+        c.insert(QStringLiteral("d"));
+        c.undo();
+    }) << 2 << 2 << QList<int>{4, 3};
+    QTest::newRow("a backspace at the start changes nothing") << Edits([](LineControl &c) {
+        c.home(false);
+        c.backspace();
+    }) << 0 << 0 << QList<int>{3, 0};
+}
+
+void TestLineControl::signalsOfEachChange()
+{
+    QFETCH(Edits, edits);
+    QFETCH(int, changed);
+    QFETCH(int, edited);
+    QFETCH(QList<int>, lastMove);
+    TestSurface surface;
+    LineControl c(surface);
+    c.setText(QStringLiteral("abc"));
+    QSignalSpy changes(&c, &LineControl::textChanged);
+    QSignalSpy editsTold(&c, &LineControl::textEdited);
+    QSignalSpy moves(&c, &LineControl::cursorPositionChanged);
+    edits(c);
+    QCOMPARE(changes.size(), changed);
+    QCOMPARE(editsTold.size(), edited);
+    QVERIFY(!moves.isEmpty());
+    QCOMPARE((QList<int>{moves.last().at(0).toInt(), moves.last().at(1).toInt()}), lastMove);
 }
 
 QTEST_MAIN(TestLineControl)

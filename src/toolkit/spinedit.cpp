@@ -204,7 +204,7 @@ void SpinEdit::setText(const QString &text)
 
 int SpinEdit::value() const
 {
-    const qint32 number = parseWholeNumber(m_edit->text()).value_or(m_min);
+    const qint32 number = parseWholeNumber(m_edit->control().text()).value_or(m_min);
     return std::clamp(number, m_min, m_max);
 }
 
@@ -329,14 +329,14 @@ void SpinEdit::stepBy(int delta)
 {
     // The step starts from the number as typed, not yet brought into the range, so a text above
     // the maximum steps down to the maximum and one below the minimum steps up to the minimum.
-    const qint64 start = parseWholeNumber(m_edit->text()).value_or(m_min);
+    const qint64 start = parseWholeNumber(m_edit->control().text()).value_or(m_min);
     const qint64 next = std::clamp<qint64>(start + delta, m_min, m_max);
     m_edit->setText(QString::number(next));
 }
 
 void SpinEdit::clampText()
 {
-    const std::optional<qint32> number = parseWholeNumber(m_edit->text());
+    const std::optional<qint32> number = parseWholeNumber(m_edit->control().text());
     if (number && (*number < m_min || *number > m_max))
         m_edit->setText(QString::number(std::clamp(*number, m_min, m_max)));
 }

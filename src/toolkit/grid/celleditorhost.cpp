@@ -142,7 +142,7 @@ void CellEditorHost::showText(const QString &text)
     // The editor's own typing is in the cell already; a text that differs came from a command.
     // It is selected, as when the editor opens with Enter, so that the next key replaces it: a
     // character typed after a step's " " would otherwise make " X".
-    if (m_editor->text() != text) {
+    if (m_editor->control().text() != text) {
         setTextQuietly(text);
         m_editor->selectAll();
     }
@@ -217,12 +217,13 @@ bool CellEditorHost::leavesCell(const QKeyEvent *key) const
 {
     if (key->modifiers() & Qt::ShiftModifier)
         return false;
-    const qsizetype len = m_editor->text().size();
-    const bool selected = m_editor->hasSelectedText();
-    const int selStart = selected ? m_editor->selectionStart() : m_editor->cursorPosition();
-    const int selEnd = selected ? m_editor->selectionEnd() : selStart;
+    const LineControl &text = m_editor->control();
+    const qsizetype len = text.text().size();
+    const bool selected = text.hasSelectedText();
+    const int selStart = selected ? text.selectionStart() : text.cursorPosition();
+    const int selEnd = selected ? text.selectionEnd() : selStart;
     bool towardsStart = key->key() == Qt::Key_Left || key->key() == Qt::Key_Home;
-    if ((key->key() == Qt::Key_Left || key->key() == Qt::Key_Right) && m_editor->isRightToLeft())
+    if ((key->key() == Qt::Key_Left || key->key() == Qt::Key_Right) && text.isRightToLeft())
         towardsStart = !towardsStart;
     if (towardsStart)
         return selStart == 0 && (selEnd == 0 || selEnd == len);
