@@ -5,6 +5,7 @@
 #include "dependency.h"
 #include "support.h"
 #include "toolkit/lineeditor.h"
+#include "xvfb.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -13,9 +14,16 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
+#include <QTextCharFormat>
+
+#include <cstdio>
+#include <optional>
 
 namespace {
 // A key: Qt's key, modifiers, and the text it types (empty: none).
@@ -133,6 +141,10 @@ private slots:
     void keysAsInALineEdit();
     void stepsPastAPreeditLeftBehind_data();
     void stepsPastAPreeditLeftBehind();
+    void conjunctWholeAfterAnEmptyPreedit_data();
+    void conjunctWholeAfterAnEmptyPreedit();
+    void directionKeyTurnsTheLine_data();
+    void directionKeyTurnsTheLine();
     void contextMenuAsInALineEdit();
     void longTextKeepsTheCaretInView();
     void hiddenEditorScrollsWhenShown_data();
@@ -153,6 +165,14 @@ private slots:
     void screenReaderHearsEditsAsFromALineEdit();
     void caretBackInViewAsInALineEdit_data();
     void caretBackInViewAsInALineEdit();
+    void keysTakenAsByALineEdit_data();
+    void keysTakenAsByALineEdit();
+    void undoAfterClearAsInALineEdit_data();
+    void undoAfterClearAsInALineEdit();
+    void dragAsInALineEdit_data();
+    void dragAsInALineEdit();
+    void dragByTheXPointerAsInALineEdit_data();
+    void dragByTheXPointerAsInALineEdit();
 };
 
 void TestLineEditor::keysAsInALineEdit_data()
@@ -263,6 +283,17 @@ void TestLineEditor::keysAsInALineEdit_data()
                       {Qt::Key_Z, ctrl, "\x1a"},
                       {Qt::Key_Z, ctrl, "\x1a"},
                       {Qt::Key_Z, ctrlShift, "\x1a"}};
+    // The direction keys set the paragraph's direction for good, whatever the text says.
+    QTest::newRow("right after Key_Direction_R goes back")
+        << words << 5 << QList<Key>{{Qt::Key_Direction_R}, {Qt::Key_Right}};
+    QTest::newRow("ctrl+shift+right after Key_Direction_R selects a word back")
+        << words << 10 << QList<Key>{{Qt::Key_Direction_R}, {Qt::Key_Right, ctrlShift}};
+    QTest::newRow("right in a right-to-left text after Key_Direction_L goes on")
+        << QStringLiteral("שלום") << 2 << QList<Key>{{Qt::Key_Direction_L}, {Qt::Key_Right}};
+    QTest::newRow("Key_Direction_R outlasts the text it was pressed in")
+        << words << 5
+        << QList<Key>{{Qt::Key_Direction_R}, {Qt::Key_A, ctrl, "\x01"}, {Qt::Key_Backspace},
+                      {Qt::Key_A, {}, "a"},  {Qt::Key_B, {}, "b"},      {Qt::Key_Right}};
     QTest::newRow("control keys type nothing")
         << words << 5 << QList<Key>{{Qt::Key_Q, ctrl, "\x11"}, {Qt::Key_Tab, {}, "\t"}};
 }
@@ -325,6 +356,83 @@ void TestLineEditor::stepsPastAPreeditLeftBehind()
     QVERIFY2(
         actual == expected,
         qPrintable(QStringLiteral("%1, a line edit %2").arg(describe(actual), describe(expected))));
+}
+
+void TestLineEditor::conjunctWholeAfterAnEmptyPreedit_data()
+{
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<Key>("key");
+    QTest::addColumn<int>("lineEditCaret");
+    QTest::newRow("right") << 2 << Key{Qt::Key_Right} << 3;
+    QTest::newRow("shift+left") << 5 << Key{Qt::Key_Left, Qt::ShiftModifier} << 4;
+}
+
+// An input method's empty preedit string with a format leaves QLineEdit's layout an empty format
+// range at the caret, until the next input-method event. There it splits the Devanagari conjunct
+// at 2 to 5 into steps of the caret. QLineEdit is wrong there: the editor steps over the whole
+// conjunct, as QLineEdit does without that range.
+void TestLineEditor::conjunctWholeAfterAnEmptyPreedit()
+{
+    QFETCH(int, caret);
+    QFETCH(Key, key);
+    QFETCH(int, lineEditCaret);
+    const auto step = [&](auto *edit, bool emptyPreedit) {
+        edit->setText(QStringLiteral("u\u20DD\u0915\u094D\u0937\u00F1"));
+        edit->setCursorPosition(3);
+        if (emptyPreedit) {
+            QTextCharFormat underline;
+            underline.setFontUnderline(true);
+            QInputMethodEvent preedit(QString(),
+                                      {{QInputMethodEvent::Cursor, 0, 1, QVariant()},
+                                       {QInputMethodEvent::TextFormat, 0, 0, underline}});
+            QApplication::sendEvent(edit, &preedit);
+        }
+        edit->setCursorPosition(caret);
+        press(edit, {key});
+        return edit->cursorPosition();
+    };
+    QLineEdit withTheRange;
+    QCOMPARE(step(&withTheRange, true), lineEditCaret);
+    QLineEdit reference;
+    LineEditor editor;
+    QCOMPARE(step(&editor, true), step(&reference, false));
+}
+
+void TestLineEditor::directionKeyTurnsTheLine_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("rightToLeft");
+    QTest::addColumn<bool>("caretOnTheRight"); // at the text's end
+    QTest::newRow("Key_Direction_R, a left-to-right text")
+        << QStringLiteral("abc def") << int(Qt::Key_Direction_R) << true << true;
+    QTest::newRow("Key_Direction_L, a right-to-left text")
+        << QStringLiteral("שלום עולם") << int(Qt::Key_Direction_L) << false << false;
+}
+
+// The direction key lays the line out in its direction, as in a line edit: the text goes to that
+// side of the editor, which puts the caret at its end on one half of it, and the paragraph reads
+// as of that direction.
+void TestLineEditor::directionKeyTurnsTheLine()
+{
+    QFETCH(QString, text);
+    QFETCH(int, key);
+    QFETCH(bool, rightToLeft);
+    QFETCH(bool, caretOnTheRight);
+    const auto caretRight = [&](auto *edit) {
+        edit->resize(300, 30);
+        edit->setText(text);
+        press(edit, {{key}});
+        // A line edit places its text when it paints.
+        QImage canvas(edit->size(), QImage::Format_RGB32);
+        edit->render(&canvas);
+        return edit->cursorRect().center().x() > edit->width() / 2;
+    };
+    ReferenceEdit reference;
+    QCOMPARE(caretRight(&reference), caretOnTheRight);
+    LineEditor editor;
+    QCOMPARE(caretRight(&editor), caretOnTheRight);
+    QCOMPARE(editor.isRightToLeft(), rightToLeft);
 }
 
 // The same entries in the same order, in the texts of Qt's translations, enabled alike.
@@ -770,5 +878,233 @@ void TestLineEditor::caretBackInViewAsInALineEdit()
                             .arg(editor->width())));
 }
 
-QTEST_MAIN(TestLineEditor)
+void TestLineEditor::keysTakenAsByALineEdit_data()
+{
+    QTest::addColumn<Key>("key");
+    QTest::addColumn<bool>("taken");
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    QTest::newRow("Control+Up") << Key{Qt::Key_Up, ctrl} << true;
+    QTest::newRow("Control+Down") << Key{Qt::Key_Down, ctrl} << true;
+    QTest::newRow("Control+Shift+Up") << Key{Qt::Key_Up, ctrl | Qt::ShiftModifier} << true;
+    QTest::newRow("Key_Direction_L") << Key{Qt::Key_Direction_L} << true;
+    QTest::newRow("Key_Direction_R") << Key{Qt::Key_Direction_R} << true;
+    QTest::newRow("Shift+Right") << Key{Qt::Key_Right, Qt::ShiftModifier} << true;
+    QTest::newRow("Up") << Key{Qt::Key_Up} << false;
+    QTest::newRow("Shift+Down") << Key{Qt::Key_Down, Qt::ShiftModifier} << false;
+    QTest::newRow("Control+Q") << Key{Qt::Key_Q, ctrl, "\x11"} << false;
+}
+
+// A key the editor takes is accepted and, where the platform has an X selection, hands the
+// selection to it again, as a line edit does; the others go on to the editor's parent.
+void TestLineEditor::keysTakenAsByALineEdit()
+{
+    QFETCH(Key, key);
+    QFETCH(bool, taken);
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    const auto run = [&](auto *edit) {
+        edit->setText(QStringLiteral("abc def"));
+        edit->setSelection(1, 3);
+        if (clipboard->supportsSelection())
+            clipboard->setText(QStringLiteral("elsewhere"), QClipboard::Selection);
+        QKeyEvent event(QEvent::KeyPress, key.key, key.mods, key.text);
+        event.setAccepted(false);
+        QApplication::sendEvent(edit, &event);
+        QCOMPARE(event.isAccepted(), taken);
+        if (clipboard->supportsSelection())
+            QCOMPARE(clipboard->text(QClipboard::Selection),
+                     taken ? edit->selectedText() : QStringLiteral("elsewhere"));
+    };
+    QLineEdit reference;
+    run(&reference);
+    LineEditor editor;
+    run(&editor);
+}
+
+void TestLineEditor::undoAfterClearAsInALineEdit_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("asALineEdit");
+    QTest::newRow("caret at the end") << 7 << 0 << true;
+    QTest::newRow("caret at the start") << 0 << 0 << true;
+    QTest::newRow("selected towards the start") << 5 << -5 << true;
+    // A line edit gives the caret back where it stood, inside its own selection of the whole
+    // text, which no selection of this editor can be: it goes to the end.
+    QTest::newRow("caret inside the text") << 3 << 0 << false;
+    QTest::newRow("selected towards the end") << 1 << 3 << false;
+}
+
+// Undo gives the cleared text back, the whole of it selected.
+void TestLineEditor::undoAfterClearAsInALineEdit()
+{
+    QFETCH(int, start);
+    QFETCH(int, length);
+    QFETCH(bool, asALineEdit);
+    const QString text = QStringLiteral("abc def");
+    QLineEdit reference(text);
+    LineEditor editor;
+    editor.setText(text);
+    reference.setSelection(start, length);
+    editor.setSelection(start, length);
+    const int caret = reference.cursorPosition();
+    reference.clear();
+    editor.clear();
+    QCOMPARE(editor.text(), QString());
+    reference.undo();
+    editor.undo();
+    QCOMPARE(reference.selectedText(), text);
+    QCOMPARE(reference.cursorPosition(), caret);
+    if (asALineEdit)
+        QCOMPARE(describe(stateOf(&editor)), describe(stateOf(&reference)));
+    else
+        QCOMPARE(describe(stateOf(&editor)), describe({text, int(text.size()), text}));
+}
+
+void TestLineEditor::dragAsInALineEdit_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("rightToLeftWidget");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<int>("down"); // pixels from the press, upwards below 0
+    const QString words = QStringLiteral("alpha beta, gamma");
+    QTest::newRow("along the line") << words << false << 6 << 11 << 0;
+    QTest::newRow("back along the line") << words << false << 11 << 2 << 0;
+    QTest::newRow("down within the threshold") << words << false << 6 << 11 << 8;
+    QTest::newRow("down out of the line selects to the end") << words << false << 6 << 2 << 15;
+    QTest::newRow("up out of the line selects to the start") << words << false << 6 << 11 << -15;
+    QTest::newRow("down in a right-to-left widget selects to the start")
+        << words << true << 6 << 11 << 15;
+    QTest::newRow("down over a right-to-left text selects to its end")
+        << QStringLiteral("שלום עולם") << false << 3 << 3 << 15;
+}
+
+// A press at one character, a move to another (and perhaps up or down out of the line), and the
+// release select what a line edit selects.
+void TestLineEditor::dragAsInALineEdit()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, rightToLeftWidget);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(int, down);
+    const auto drag = [&](auto *edit) {
+        edit->resize(300, 30);
+        edit->setLayoutDirection(rightToLeftWidget ? Qt::RightToLeft : Qt::LeftToRight);
+        edit->setText(text);
+        // Each editor aimed at where it shows the positions.
+        edit->setCursorPosition(to);
+        const int toX = edit->cursorRect().center().x();
+        edit->setCursorPosition(from);
+        const QPoint press(edit->cursorRect().center().x(), edit->height() / 2);
+        const QPoint move(toX, press.y() + down);
+        QTest::mousePress(edit, Qt::LeftButton, {}, press);
+        QMouseEvent moved(QEvent::MouseMove, move, edit->mapToGlobal(move), Qt::NoButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(edit, &moved);
+        QTest::mouseRelease(edit, Qt::LeftButton, {}, move);
+        return stateOf(edit);
+    };
+    ReferenceEdit reference;
+    const State expected = drag(&reference);
+    QVERIFY(!expected.selected.isEmpty());
+    LineEditor editor;
+    QCOMPARE(describe(drag(&editor)), describe(expected));
+}
+
+void TestLineEditor::dragByTheXPointerAsInALineEdit_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<int>("down"); // pixels from the press, upwards below 0
+    QTest::newRow("along the line") << 6 << 11 << 0;
+    QTest::newRow("back along the line") << 11 << 2 << 0;
+    QTest::newRow("down out of the line") << 6 << 2 << 25;
+    QTest::newRow("up out of the line") << 6 << 11 << -25;
+}
+
+// A drag by the X server's own pointer, in a shown window: the press, the moves (outside the
+// editor too, where the server's grab still sends them to it) and the release select what a
+// line edit selects, and the selection goes to the X selection.
+void TestLineEditor::dragByTheXPointerAsInALineEdit()
+{
+    if (QGuiApplication::platformName() != u"xcb")
+        QSKIP("needs an X server's pointer: tst_lineeditor_xvfb runs it on its own Xvfb");
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    if (xdotool.isEmpty())
+        LIFE_MISSING_DEPENDENCY("xdotool is not installed (package xdotool)");
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(int, down);
+    const QString text = QStringLiteral("alpha beta, gamma");
+    QWidget window;
+    window.resize(320, 200);
+    auto *reference = new ReferenceEdit(text, &window);
+    auto *editor = new LineEditor(&window);
+    reference->setGeometry(10, 50, 300, 30);
+    editor->setGeometry(10, 120, 300, 30);
+    editor->setText(text);
+    QVERIFY(showActive(window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    QVERIFY(clipboard->supportsSelection());
+    const auto drag = [&](auto *edit) {
+        edit->setCursorPosition(to);
+        const int toX = edit->cursorRect().center().x();
+        edit->setCursorPosition(from);
+        const QPoint press = edit->mapToGlobal(QPoint(edit->cursorRect().center().x(), 15));
+        const QPoint move = edit->mapToGlobal(QPoint(toX, 15 + down));
+        clipboard->setText(QStringLiteral("elsewhere"), QClipboard::Selection);
+        // The release is the drag's last event.
+        struct Releases : QObject
+        {
+            int count = 0;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                count += event->type() == QEvent::MouseButtonRelease;
+                return false;
+            }
+        } releases;
+        edit->installEventFilter(&releases);
+        const QStringList args = {QStringLiteral("mousemove"), QString::number(press.x()),
+                                  QString::number(press.y()),  QStringLiteral("mousedown"),
+                                  QStringLiteral("1"),         QStringLiteral("mousemove"),
+                                  QString::number(move.x()),   QString::number(move.y()),
+                                  QStringLiteral("mouseup"),   QStringLiteral("1")};
+        [&] { QCOMPARE(QProcess::execute(xdotool, args), 0); }();
+        [&] { QTRY_COMPARE(releases.count, 1); }();
+        edit->removeEventFilter(&releases);
+        return stateOf(edit);
+    };
+    const State expected = drag(reference);
+    QVERIFY(!expected.selected.isEmpty());
+    QCOMPARE(clipboard->text(QClipboard::Selection), expected.selected);
+    QCOMPARE(describe(drag(editor)), describe(expected));
+    QCOMPARE(clipboard->text(QClipboard::Selection), expected.selected);
+}
+
+// With LIFE_LINEEDITOR_XVFB set the tests run on a private X server through the xcb platform,
+// under the X11 keyboard scheme of Qt's generic theme and with the X selection; exits with 77
+// (skipped) where Xvfb is missing.
+int main(int argc, char **argv)
+{
+    std::optional<Xvfb> xvfb;
+    if (qEnvironmentVariableIsSet("LIFE_LINEEDITOR_XVFB")) {
+        xvfb.emplace();
+        if (!xvfb->start()) {
+            std::fputs("Xvfb is not installed or did not start (package xvfb)\n", stderr);
+            // In CI, where scripts/install-deps test installs it, a failure rather than a skip.
+            return runningInCi() ? 1 : 77;
+        }
+        qputenv("DISPLAY", xvfb->display().toLocal8Bit());
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        for (const char *name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "QT_QPA_PLATFORMTHEME",
+                                 "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID"})
+            qunsetenv(name);
+    }
+    QApplication app(argc, argv);
+    TestLineEditor test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_lineeditor.moc"

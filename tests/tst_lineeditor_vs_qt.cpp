@@ -124,6 +124,7 @@ enum class Kind
     ImSelection, // the input method sets the selection, in the positions its queries gave
     Clipboard,   // another program puts a text on the clipboard (or the X selection)
     FocusOut,    // the focus goes and comes back
+    Clear,       // the program calls clear()
 };
 
 struct Event
@@ -134,6 +135,7 @@ struct Event
     QString text;
     int a = 0, b = 0;       // Selection: start from the caret, length; Commit: replacement
     double x1 = 0, x2 = 0;  // mouse points, as parts of the editor's width
+    int dy = 0;             // Drag: pixels from the press to the move, upwards below 0
     bool selection = false; // Clipboard: the X selection
 };
 
@@ -169,10 +171,11 @@ QString describe(const Event &e)
     case Kind::TripleClick:
         return QStringLiteral("triple click at %1").arg(e.x1);
     case Kind::Drag:
-        return QStringLiteral("%1drag from %2 to %3")
+        return QStringLiteral("%1drag from %2 to %3, %4 px down")
             .arg(e.mods ? "shift-" : "")
             .arg(e.x1)
-            .arg(e.x2);
+            .arg(e.x2)
+            .arg(e.dy);
     case Kind::MiddleClick:
         return QStringLiteral("middle click at %1").arg(e.x1);
     case Kind::Drop:
@@ -200,6 +203,8 @@ QString describe(const Event &e)
             .arg(e.selection ? "X selection" : "clipboard", shown(e.text));
     case Kind::FocusOut:
         return QStringLiteral("focus out and in (%1)").arg(e.a);
+    case Kind::Clear:
+        return QStringLiteral("clear()");
     }
     return QString();
 }
@@ -351,6 +356,10 @@ private:
                 {Qt::Key_Escape, none},
                 {Qt::Key_Return, none},
                 {Qt::Key_Tab, none},
+                {Qt::Key_Up, Qt::ControlModifier},
+                {Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier},
+                {Qt::Key_Direction_L, none},
+                {Qt::Key_Direction_R, none},
             };
             const auto &[k, mods] = keys.at(pick(int(keys.size())));
             QString text;
@@ -381,6 +390,9 @@ private:
         } else if (kind < 72) {
             e.kind = Kind::Drag;
             e.mods = pick(4) == 0 ? shift : none;
+            // Out of the line upwards or downwards, past the platform's threshold, at times.
+            static const int offsets[] = {0, 0, 0, 0, 5, -5, 15, -15, 30, -30};
+            e.dy = offsets[pick(10)];
         } else if (kind < 74) {
             e.kind = Kind::MiddleClick;
         } else if (kind < 76) {
@@ -406,12 +418,14 @@ private:
             e.kind = Kind::Clipboard;
             e.text = pick(6) == 0 ? QString() : textOf(script, 1 + pick(10));
             e.selection = pick(2);
-        } else {
+        } else if (kind < 99) {
             e.kind = Kind::FocusOut;
             static const int reasons[] = {Qt::MouseFocusReason, Qt::TabFocusReason,
                                           Qt::OtherFocusReason, Qt::ActiveWindowFocusReason,
                                           Qt::PopupFocusReason};
             e.a = reasons[pick(5)];
+        } else {
+            e.kind = Kind::Clear;
         }
         (void)ctrl;
         return e;
@@ -521,14 +535,14 @@ Aim held(QWidget *w, const Aim &aim)
 }
 
 void sendMouse(QWidget *w, QEvent::Type type, const Aim &aim, Qt::MouseButton button,
-               Qt::MouseButtons buttons, Qt::KeyboardModifiers mods)
+               Qt::MouseButtons buttons, Qt::KeyboardModifiers mods, int dy = 0)
 {
     const int x = aim.x ? *aim.x : xAt(w, aim.position, aim.preferred).value_or(aim.preferred);
     sentPoints.push_back(positionAt(w, x));
     if (qEnvironmentVariableIsSet("LIFE_EDITOR_TRACE"))
         qInfo("%s %d at x %d for position %d (preferred %d)", w->metaObject()->className(),
               int(type), x, aim.position, aim.preferred);
-    const QPointF local(x, w->height() / 2.0);
+    const QPointF local(x, w->height() / 2.0 + dy);
     QMouseEvent event(type, local, w->mapToGlobal(local), button, buttons, mods);
     QApplication::sendEvent(w, &event);
 }
@@ -589,8 +603,8 @@ void apply(QWidget *w, const Event &e, const Aim &aim1, const Aim &p2)
         break;
     case Kind::Drag:
         sendMouse(w, QEvent::MouseButtonPress, p1, Qt::LeftButton, Qt::LeftButton, e.mods);
-        sendMouse(w, QEvent::MouseMove, p2, Qt::NoButton, Qt::LeftButton, e.mods);
-        sendMouse(w, QEvent::MouseButtonRelease, p2, Qt::LeftButton, Qt::NoButton, e.mods);
+        sendMouse(w, QEvent::MouseMove, p2, Qt::NoButton, Qt::LeftButton, e.mods, e.dy);
+        sendMouse(w, QEvent::MouseButtonRelease, p2, Qt::LeftButton, Qt::NoButton, e.mods, e.dy);
         break;
     case Kind::MiddleClick:
         sendMouse(w, QEvent::MouseButtonPress, p1, Qt::MiddleButton, Qt::MiddleButton, e.mods);
@@ -602,7 +616,11 @@ void apply(QWidget *w, const Event &e, const Aim &aim1, const Aim &p2)
     case Kind::Preedit: {
         QList<QInputMethodEvent::Attribute> attributes;
         attributes.append({QInputMethodEvent::Cursor, e.a, 1, QVariant()});
-        if (e.b) {
+        // A format only over a preedit string that has characters: QLineEdit keeps the empty
+        // range of an empty one in its layout until the next input-method event, and there it
+        // splits a Devanagari conjunct into steps of the caret (tst_lineeditor shows it); the
+        // editor steps over the whole conjunct.
+        if (e.b && !e.text.isEmpty()) {
             QTextCharFormat format;
             format.setFontUnderline(true);
             attributes.append({QInputMethodEvent::TextFormat, 0, int(e.text.size()), format});
@@ -626,6 +644,12 @@ void apply(QWidget *w, const Event &e, const Aim &aim1, const Aim &p2)
         break;
     }
     case Kind::Clipboard:
+        break;
+    case Kind::Clear:
+        if (auto *reference = qobject_cast<QLineEdit *>(w))
+            reference->clear();
+        else
+            static_cast<LineEditor *>(w)->clear();
         break;
     case Kind::FocusOut: {
         QFocusEvent out(QEvent::FocusOut, Qt::FocusReason(e.a));
@@ -681,12 +705,17 @@ struct Outcome
     int broken = 0;  // sequences ended where QLineEdit's own state went wrong
 };
 
+// Also a caret inside QLineEdit's own selection, as undo after clear() leaves it (tst_lineeditor
+// shows it): no selection of LineEditor can be that.
 bool referenceBroken(const QLineEdit &reference)
 {
     if (!reference.hasSelectedText())
         return reference.cursorPosition() > reference.text().size();
     return reference.selectionStart() < 0 || reference.selectionEnd() > reference.text().size() ||
-           reference.selectionEnd() - reference.selectionStart() != reference.selectedText().size();
+           reference.selectionEnd() - reference.selectionStart() !=
+               reference.selectedText().size() ||
+           (reference.cursorPosition() != reference.selectionStart() &&
+            reference.cursorPosition() != reference.selectionEnd());
 }
 
 bool movesTheCaret(int key)
@@ -926,7 +955,8 @@ void TestLineEditorVsQt::randomSequences()
     }
     qInfo("%d sequences, %lld events in %.1f s; %d differ. Not compared: %lld mouse events at "
           "a position one editor did not show, the rest of %lld sequences where the editors "
-          "were aimed at different points, of %lld where QLineEdit's selection left its text",
+          "were aimed at different points, of %lld where QLineEdit's selection left its text or "
+          "its caret",
           sequences, events, double(timer.elapsed()) / 1000.0, failures, skipped, apart, broken);
     if (failures > 0)
         std::fprintf(stderr, "%s\n", qPrintable(report));

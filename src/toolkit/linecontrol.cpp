@@ -34,12 +34,27 @@ void LineControl::setText(const QString &text)
 
 void LineControl::clear()
 {
-    m_anchor = 0;
-    m_cursor = clampedSize(m_text);
+    // The whole text goes as a selection, which undo gives back: the caret at the start stays
+    // there. A line edit leaves a caret inside the text where it was, inside its own selection of
+    // the whole text; here a selection ends at the caret, and the caret goes to the end.
+    const int end = clampedSize(m_text);
+    const bool atStart = m_cursor == 0;
+    m_anchor = atStart ? end : 0;
+    m_cursor = atStart ? 0 : end;
     m_textChanged = false;
     removeSelectedText();
     separateUndo();
     finishChange(false);
+}
+
+void LineControl::setParagraphDirection(Qt::LayoutDirection direction)
+{
+    if (direction == m_direction.forced())
+        return;
+    m_direction.force(direction);
+    m_layout.invalidate();
+    m_layout.ensureCursorVisible();
+    emit lookChanged();
 }
 
 QString LineControl::selectedText() const

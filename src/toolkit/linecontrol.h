@@ -62,8 +62,15 @@ public:
     const LineDirection &direction() const { return m_direction; }
     bool isRightToLeft() const { return m_direction.isRightToLeft(m_text); }
     // The direction of the keys' "next" and "previous": an empty text has none, as in a line
-    // edit, so that both go back.
-    bool keysLeftToRight() const { return !m_text.isEmpty() && !isRightToLeft(); }
+    // edit, so that both go back, unless the direction keys set one.
+    bool keysLeftToRight() const
+    {
+        if (m_direction.forced() != Qt::LayoutDirectionAuto)
+            return m_direction.forced() == Qt::LeftToRight;
+        return !m_text.isEmpty() && !isRightToLeft();
+    }
+    // The direction keys' part: the paragraph's direction set for good.
+    void setParagraphDirection(Qt::LayoutDirection direction);
 
     int nextCharacter(int position) const;
     int previousCharacter(int position) const;

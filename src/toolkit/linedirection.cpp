@@ -65,6 +65,8 @@ void LineDirection::update(const QString &text, int position, const QString &rem
 
 bool LineDirection::isRightToLeft(const QString &text) const
 {
+    if (m_forced != Qt::LayoutDirectionAuto)
+        return m_forced == Qt::RightToLeft;
     if (m_hasIsolates)
         return QStringView(text).isRightToLeft();
     if (m_firstStrong < 0)
@@ -80,8 +82,8 @@ bool LineDirection::isRightToLeft(const QString &text) const
 bool LineDirection::shownRightToLeft(const QString &text, const QString &preedit,
                                      int preeditAt) const
 {
-    if (!preedit.isEmpty() && !m_hasIsolates && (m_firstStrong < 0 || preeditAt <= m_firstStrong) &&
-        firstStrong(preedit, 0) >= 0)
+    if (m_forced == Qt::LayoutDirectionAuto && !preedit.isEmpty() && !m_hasIsolates &&
+        (m_firstStrong < 0 || preeditAt <= m_firstStrong) && firstStrong(preedit, 0) >= 0)
         return QStringView(preedit).isRightToLeft();
     return isRightToLeft(text);
 }

@@ -59,8 +59,9 @@ public:
     // Selects `length` characters from `start` (a negative length selects towards the left),
     // the caret at the far end.
     void setSelection(int start, int length);
-    // The text's direction, by its first strong character as QString::isRightToLeft() finds it:
-    // in a right-to-left text the keys Left and Right go towards its logical end and start.
+    // The paragraph's direction: the one set by the keys Qt::Key_Direction_L and _R, otherwise
+    // the text's, by its first strong character as QString::isRightToLeft() finds it. In a
+    // right-to-left paragraph the keys Left and Right go towards its logical end and start.
     bool isRightToLeft() const { return m_control->isRightToLeft(); }
 
     bool hasFrame() const { return m_frame; }
@@ -182,6 +183,7 @@ private:
     bool runCharacterKey(const QKeyEvent *event);
     bool runWordKey(const QKeyEvent *event);
     bool runDeletionKey(const QKeyEvent *event);
+    bool runOtherKey(const QKeyEvent *event);
     bool mouseToInputMethod(QMouseEvent *event);
     int displayPositionAt(int x) const;
 

@@ -137,7 +137,8 @@ void LineEditor::keyPressEvent(QKeyEvent *event)
 bool LineEditor::runEditingKey(const QKeyEvent *event)
 {
     return runHistoryKey(event) || runClipboardKey(event) || runLineEndKey(event) ||
-           runCharacterKey(event) || runWordKey(event) || runDeletionKey(event);
+           runCharacterKey(event) || runWordKey(event) || runDeletionKey(event) ||
+           runOtherKey(event);
 }
 
 namespace {
@@ -307,6 +308,25 @@ bool LineEditor::runDeletionKey(const QKeyEvent *event)
         backspace();
     }
     return true;
+}
+
+// Keys that edit nothing but are the editor's, as a line edit's: Control with Up or Down (its
+// completion, of which this editor has none) and the keys that set the paragraph's direction.
+bool LineEditor::runOtherKey(const QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        return event->modifiers() & Qt::ControlModifier;
+    case Qt::Key_Direction_L:
+        m_control->setParagraphDirection(Qt::LeftToRight);
+        return true;
+    case Qt::Key_Direction_R:
+        m_control->setParagraphDirection(Qt::RightToLeft);
+        return true;
+    default:
+        return false;
+    }
 }
 
 void LineEditor::inputMethodEvent(QInputMethodEvent *event)

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QStyleHints>
 
 #include <algorithm>
 
@@ -65,7 +66,18 @@ void LineEditor::mouseMoveEvent(QMouseEvent *event)
 {
     if (event->buttons() & Qt::LeftButton) {
         const QPoint at = event->position().toPoint();
-        if (!m_control->preedit().isEmpty()) {
+        // A drag that leaves the line downwards, by more than the platform's threshold from the
+        // press, selects to the text's end, upwards to its start; the other way round where the
+        // widget (not the text) is right to left. As in a line edit.
+        const int threshold = QGuiApplication::styleHints()->mouseQuickSelectionThreshold();
+        const bool down = threshold > 0 && at.y() > m_mousePressPos.y() + threshold;
+        const bool up = threshold > 0 && at.y() + threshold < m_mousePressPos.y();
+        if (up || down) {
+            if (down == (layoutDirection() == Qt::LeftToRight))
+                end(true);
+            else
+                home(true);
+        } else if (!m_control->preedit().isEmpty()) {
             const int start = displayPositionAt(m_mousePressPos.x());
             const int current = displayPositionAt(at.x());
             if (start != current)
