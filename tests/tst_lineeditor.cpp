@@ -412,7 +412,7 @@ void TestLineEditor::directionKeyTurnsTheLine_data()
 
 // The direction key lays the line out in its direction, as in a line edit: the text goes to that
 // side of the editor, which puts the caret at its end on one half of it, and the paragraph reads
-// as of that direction.
+// as of that direction, for the keys and for the mouse.
 void TestLineEditor::directionKeyTurnsTheLine()
 {
     QFETCH(QString, text);
@@ -433,6 +433,12 @@ void TestLineEditor::directionKeyTurnsTheLine()
     LineEditor editor;
     QCOMPARE(caretRight(&editor), caretOnTheRight);
     QCOMPARE(editor.isRightToLeft(), rightToLeft);
+    // A click beside the text, either side, lands where a line edit puts it.
+    for (const int x : {2, 297}) {
+        QTest::mouseClick(&reference, Qt::LeftButton, {}, QPoint(x, 15));
+        QTest::mouseClick(&editor, Qt::LeftButton, {}, QPoint(x, 15));
+        QCOMPARE(editor.cursorPosition(), reference.cursorPosition());
+    }
 }
 
 // The same entries in the same order, in the texts of Qt's translations, enabled alike.

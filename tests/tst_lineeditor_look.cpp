@@ -118,6 +118,8 @@ void TestLineEditorLook::drawnAsByALineEdit_data()
         << QStringLiteral("Hello, world").repeated(4) << 80 << 4 << -4;
     QTest::newRow("Latin in 150 px, a selection")
         << QStringLiteral("Hello, world") << 150 << 1 << 6;
+    QTest::newRow("Hebrew then Latin in 400 px, caret at its end")
+        << QStringLiteral(u"שלום abc") << 400 << 8 << 0;
 }
 
 // The two editors drawn pixel for pixel alike, and a click at each x of them giving the same
