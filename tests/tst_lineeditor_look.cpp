@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QStyleHints>
 #include <QTest>
+#include <QTextCharFormat>
 
 namespace {
 // The caret's rectangle, which QLineEdit keeps to itself.
@@ -97,6 +98,8 @@ private slots:
     void tabStopsAsInALineEdit();
     void inputMethodRectanglesAsByALineEdit_data();
     void inputMethodRectanglesAsByALineEdit();
+    void caretShownAsByALineEdit_data();
+    void caretShownAsByALineEdit();
 };
 
 void TestLineEditorLook::drawnAsByALineEdit_data()
@@ -257,6 +260,57 @@ void TestLineEditorLook::inputMethodRectanglesAsByALineEdit()
                                                 .arg(theirs.width())
                                                 .arg(theirs.height())));
     }
+}
+
+void TestLineEditorLook::caretShownAsByALineEdit_data()
+{
+    QTest::addColumn<QString>("preedit");
+    QTest::addColumn<QString>("commit");
+    QTest::addColumn<int>("caretLength"); // of the event's Cursor attribute; -1: none
+    QTest::addColumn<bool>("thenPlain");  // followed by an event without a Cursor attribute
+    const QString preedit = QStringLiteral("xyz");
+    QTest::newRow("a preedit whose caret the input method hides")
+        << preedit << QString() << 0 << false;
+    QTest::newRow("a preedit whose caret it shows") << preedit << QString() << 1 << false;
+    QTest::newRow("a preedit without a caret attribute") << preedit << QString() << -1 << false;
+    QTest::newRow("a commit that hides the caret after it") << QString() << u"ab"_qs << 0 << false;
+    QTest::newRow("a hidden caret shown by the next event") << preedit << QString() << 0 << true;
+}
+
+// An input method's event shows or hides the caret (a Cursor attribute of length 0 hides it)
+// until its next event.
+void TestLineEditorLook::caretShownAsByALineEdit()
+{
+    QFETCH(QString, preedit);
+    QFETCH(QString, commit);
+    QFETCH(int, caretLength);
+    QFETCH(bool, thenPlain);
+    Pair pair(200);
+    pair.setText(QStringLiteral("Hello"));
+    QVERIFY(pair.show());
+    // The preedit comes with its format, so that only the caret is left to differ.
+    QTextCharFormat underline;
+    underline.setFontUnderline(true);
+    QList<QInputMethodEvent::Attribute> attributes{
+        {QInputMethodEvent::TextFormat, 0, int(preedit.size()), underline}};
+    if (caretLength >= 0)
+        attributes.append({QInputMethodEvent::Cursor, 1, caretLength, {}});
+    QInputMethodEvent event(preedit, attributes);
+    event.setCommitString(commit);
+    const auto drawn = [&](auto *edit) {
+        edit->setFocus();
+        QApplication::sendEvent(edit, &event);
+        if (thenPlain) {
+            QInputMethodEvent plain(preedit, {attributes.first()});
+            QApplication::sendEvent(edit, &plain);
+        }
+        QCoreApplication::processEvents();
+        return edit->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage mine = drawn(pair.editor);
+    const QImage theirs = drawn(pair.reference);
+    QVERIFY2(mine == theirs,
+             qPrintable(u"the pictures differ at x = "_qs + differingColumns(mine, theirs)));
 }
 
 QTEST_MAIN(TestLineEditorLook)

@@ -358,8 +358,9 @@ void LineEditor::paintEvent(QPaintEvent *)
         }
     }
     s.layout.draw(&p, origin, selections, QRectF(contents));
-    // The caret inverts what it covers, as a line edit's.
-    if (m_cursorOn && hasFocus())
+    // The caret inverts what it covers, as a line edit's; an input method may hide it until its
+    // next event.
+    if (m_cursorOn && hasFocus() && !m_control->preeditState().cursorHidden())
         s.layout.drawCursor(&p, origin, layout.caretIndex(),
                             style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this));
 }
