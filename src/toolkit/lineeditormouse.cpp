@@ -157,28 +157,9 @@ void LineEditor::dropEvent(QDropEvent *event)
         update();
         return;
     }
-    if (event->source() == this && event->dropAction() == Qt::CopyAction)
-        deselect();
-    const int position = displayPositionAt(event->position().toPoint().x());
-    const int oldStart = selectionStart();
-    const int oldEnd = selectionEnd();
-    m_control->moveCursor(position, false);
+    m_control->moveCursor(displayPositionAt(event->position().toPoint().x()), false);
     event->acceptProposedAction();
     insert(text);
-    // Text dragged within the editor stays selected where it landed.
-    if (event->source() != this)
-        return;
-    const int length = clampedSize(text);
-    if (event->dropAction() == Qt::MoveAction) {
-        if (position > oldStart && position <= oldEnd)
-            m_control->selectRange(oldStart, length);
-        else if (position > oldEnd)
-            m_control->selectRange(position - length, length);
-        else
-            m_control->selectRange(position, length);
-    } else {
-        m_control->selectRange(position, length);
-    }
 }
 
 QMenu *LineEditor::createStandardContextMenu()
