@@ -268,31 +268,39 @@ void TestLineEditorLook::caretShownAsByALineEdit_data()
     QTest::addColumn<QString>("commit");
     QTest::addColumn<int>("caretLength"); // of the event's Cursor attribute; -1: none
     QTest::addColumn<bool>("thenPlain");  // followed by an event without a Cursor attribute
+    QTest::addColumn<bool>("formatted");  // underlined by a TextFormat attribute
     const QString preedit = QStringLiteral("xyz");
     QTest::newRow("a preedit whose caret the input method hides")
-        << preedit << QString() << 0 << false;
-    QTest::newRow("a preedit whose caret it shows") << preedit << QString() << 1 << false;
-    QTest::newRow("a preedit without a caret attribute") << preedit << QString() << -1 << false;
-    QTest::newRow("a commit that hides the caret after it") << QString() << u"ab"_qs << 0 << false;
-    QTest::newRow("a hidden caret shown by the next event") << preedit << QString() << 0 << true;
+        << preedit << QString() << 0 << false << true;
+    QTest::newRow("a preedit whose caret it shows") << preedit << QString() << 1 << false << true;
+    QTest::newRow("a preedit without a caret attribute")
+        << preedit << QString() << -1 << false << true;
+    QTest::newRow("a commit that hides the caret after it")
+        << QString() << u"ab"_qs << 0 << false << true;
+    QTest::newRow("a hidden caret shown by the next event")
+        << preedit << QString() << 0 << true << true;
+    QTest::newRow("a preedit without a format") << preedit << QString() << 1 << false << false;
 }
 
 // An input method's event shows or hides the caret (a Cursor attribute of length 0 hides it)
-// until its next event.
+// until its next event, and its preedit is drawn with the formats it gives, or none.
 void TestLineEditorLook::caretShownAsByALineEdit()
 {
     QFETCH(QString, preedit);
     QFETCH(QString, commit);
     QFETCH(int, caretLength);
     QFETCH(bool, thenPlain);
+    QFETCH(bool, formatted);
     Pair pair(200);
     pair.setText(QStringLiteral("Hello"));
     QVERIFY(pair.show());
-    // The preedit comes with its format, so that only the caret is left to differ.
     QTextCharFormat underline;
     underline.setFontUnderline(true);
-    QList<QInputMethodEvent::Attribute> attributes{
-        {QInputMethodEvent::TextFormat, 0, int(preedit.size()), underline}};
+    const QInputMethodEvent::Attribute format{QInputMethodEvent::TextFormat, 0, int(preedit.size()),
+                                              underline};
+    QList<QInputMethodEvent::Attribute> attributes;
+    if (formatted)
+        attributes.append(format);
     if (caretLength >= 0)
         attributes.append({QInputMethodEvent::Cursor, 1, caretLength, {}});
     QInputMethodEvent event(preedit, attributes);
@@ -301,7 +309,7 @@ void TestLineEditorLook::caretShownAsByALineEdit()
         edit->setFocus();
         QApplication::sendEvent(edit, &event);
         if (thenPlain) {
-            QInputMethodEvent plain(preedit, {attributes.first()});
+            QInputMethodEvent plain(preedit, {format});
             QApplication::sendEvent(edit, &plain);
         }
         QCoreApplication::processEvents();

@@ -34,10 +34,5 @@ QList<QTextLayout::FormatRange> LinePreedit::formats(int offset) const
         if (format.isValid())
             formats.append({offset + a.start, a.length, format});
     }
-    if (formats.isEmpty()) {
-        QTextCharFormat underline;
-        underline.setFontUnderline(true);
-        formats.append({offset, int(m_text.size()), underline});
-    }
     return formats;
 }

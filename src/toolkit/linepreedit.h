@@ -23,8 +23,8 @@ public:
     // An event's string, shown at `at`.
     void take(const QInputMethodEvent &event, int at);
     void clear();
-    // The string's formats in a layout where it starts at `offset`, or an underline where the
-    // input method gives none.
+    // The string's formats in a layout where it starts at `offset`: only those the input method
+    // gives, so that a string without any is drawn as plain text.
     QList<QTextLayout::FormatRange> formats(int offset) const;
 
 private:
