@@ -409,22 +409,31 @@ private:
     Clock::time_point *m_end = nullptr;
 };
 
+// Whether the keys can be pressed: the X keyboard is there and the board has shown a frame in
+// the active window. Says what is missing otherwise.
+bool readyToPress(const Keyboard &keys, Frames &frames, QWidget *board)
+{
+    if (!keys.ok()) {
+        std::fprintf(stderr, "frame_bench: no X connection or no F5 key\n");
+        return false;
+    }
+    board->update();
+    if (!frames.waitForFrame() || !board->window()->isActiveWindow()) {
+        std::fprintf(stderr, "frame_bench: the window was not painted or is not active\n");
+        return false;
+    }
+    return true;
+}
+
 // Presses F5 RunPresses times back to back, each once the frame of the one before is on the
 // server and the key is up again; prints the presses and the time from the first press to the
 // last frame, in microseconds.
 int measureRun(QWidget *board)
 {
     Keyboard keys;
-    if (!keys.ok()) {
-        std::fprintf(stderr, "frame_bench: no X connection or no F5 key\n");
-        return 1;
-    }
     Frames frames(board);
-    board->update();
-    if (!frames.waitForFrame() || !board->window()->isActiveWindow()) {
-        std::fprintf(stderr, "frame_bench: the window was not painted or is not active\n");
+    if (!readyToPress(keys, frames, board))
         return 1;
-    }
     Clock::time_point start;
     Clock::time_point end;
     for (int i = 0; i < WarmUp + RunPresses; ++i) {
@@ -449,19 +458,12 @@ int measureRun(QWidget *board)
 
 // Runs the presses; `restore` puts the soup back and asks for its repaint. Prints the time of
 // each press from the key to the frame on the server, in microseconds.
-int measure(QWidget *window, QWidget *board, const std::function<void()> &restore)
+int measure(QWidget *board, const std::function<void()> &restore)
 {
     Keyboard keys;
-    if (!keys.ok()) {
-        std::fprintf(stderr, "frame_bench: no X connection or no F5 key\n");
-        return 1;
-    }
     Frames frames(board);
-    board->update();
-    if (!frames.waitForFrame() || !window->isActiveWindow()) {
-        std::fprintf(stderr, "frame_bench: the window was not painted or is not active\n");
+    if (!readyToPress(keys, frames, board))
         return 1;
-    }
     std::vector<double> times;
     // More presses for a profile: LIFE_FRAME_PRESSES.
     bool ok = false;
@@ -541,20 +543,13 @@ void measureIdle()
 // Starts a run, waits into it and presses F5, Presses times (after WarmUp): prints the time of each
 // press from the key to the frame of F5's generation, in microseconds, then the idle figures.
 // `start` starts the run from the soup, `running` says whether it still goes on.
-int measureDuringRun(QWidget *window, QWidget *board, const std::function<void()> &start,
+int measureDuringRun(QWidget *board, const std::function<void()> &start,
                      const std::function<bool()> &running)
 {
     Keyboard keys;
-    if (!keys.ok()) {
-        std::fprintf(stderr, "frame_bench: no X connection or no F5 key\n");
-        return 1;
-    }
     Frames frames(board);
-    board->update();
-    if (!frames.waitForFrame() || !window->isActiveWindow()) {
-        std::fprintf(stderr, "frame_bench: the window was not painted or is not active\n");
+    if (!readyToPress(keys, frames, board))
         return 1;
-    }
     std::vector<double> times;
     for (int i = 0; i < WarmUp + Presses; ++i) {
         start();
@@ -650,7 +645,7 @@ int runProgram(bool whole)
     std::fflush(stdout);
     if (duringRun()) {
         return measureDuringRun(
-            &form, grid.viewport(),
+            grid.viewport(),
             [&] {
                 restoreSoup(grid, soup);
                 form.runStop();
@@ -673,7 +668,7 @@ int runProgram(bool whole)
         }
         return status;
     }
-    return measure(&form, grid.viewport(), [&] { restoreSoup(grid, soup); });
+    return measure(grid.viewport(), [&] { restoreSoup(grid, soup); });
 }
 
 int runMinimal(const Geometry &g)
@@ -689,7 +684,7 @@ int runMinimal(const Geometry &g)
     board->setFocus();
     if (duringRun()) {
         return measureDuringRun(
-            &window, board,
+            board,
             [&] {
                 board->restore();
                 board->startRun();
@@ -701,7 +696,7 @@ int runMinimal(const Geometry &g)
             board->run(SettleGenerations);
         return measureRun(board);
     }
-    return measure(&window, board, [&] { board->restore(); });
+    return measure(board, [&] { board->restore(); });
 }
 
 // ---------------------------------------------------------------------------------------------

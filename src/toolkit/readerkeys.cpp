@@ -1,5 +1,7 @@
 #include "toolkit/readerkeys.h"
 
+#include "toolkit/atspibridge.h"
+
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -13,8 +15,6 @@
 #include <algorithm>
 
 namespace {
-// The connection that Qt's bridge names "a11y", to the accessibility bus.
-const QString BusName = QStringLiteral("a11y");
 const QString Registry = QStringLiteral("org.a11y.atspi.Registry");
 
 // A key as the registry's NotifyListenersSync takes it, (uiiiisb).
@@ -145,33 +145,18 @@ void putInFront()
         theReaderKeys = new ReaderKeys(QCoreApplication::instance());
         // Qt's bridge puts its own filter in front again whenever a client registers or drops
         // an event listener; this one goes back in front after it.
-        QDBusConnection bus(BusName);
+        QDBusConnection bus = AtSpiBridge::bus();
         for (const char *signal : {"EventListenerRegistered", "EventListenerDeregistered"})
             bus.connect(Registry, QStringLiteral("/org/a11y/atspi/registry"), Registry,
                         QLatin1StringView(signal), theReaderKeys, SLOT(moveToFront()));
     }
     QCoreApplication::instance()->installEventFilter(theReaderKeys);
 }
-
-class Activation : public QAccessible::ActivationObserver
-{
-public:
-    void accessibilityActiveChanged(bool active) override
-    {
-        // Queued: the bridge sets itself up after it has told of the activation.
-        if (active)
-            QMetaObject::invokeMethod(QCoreApplication::instance(), putInFront,
-                                      Qt::QueuedConnection);
-    }
-};
 } // namespace
 
 void ReaderKeys::install()
 {
-    static Activation activation;
-    QAccessible::installActivationObserver(&activation);
-    if (QAccessible::isActive())
-        activation.accessibilityActiveChanged(true);
+    AtSpiBridge::whenUp(putInFront);
 }
 
 void ReaderKeys::moveToFront()
@@ -187,7 +172,7 @@ bool ReaderKeys::eventFilter(QObject *watched, QEvent *event)
         !event->spontaneous() || !QAccessible::isActive())
         return false;
     const auto &key = *static_cast<QKeyEvent *>(event);
-    if (m_held.empty() && !QDBusConnection(BusName).isConnected())
+    if (m_held.empty() && !AtSpiBridge::bus().isConnected())
         return false;
     const quint64 ticket = hold(watched, key);
     if (!ask(key))
@@ -197,7 +182,7 @@ bool ReaderKeys::eventFilter(QObject *watched, QEvent *event)
 
 bool ReaderKeys::ask(const QKeyEvent &event)
 {
-    QDBusConnection bus(BusName);
+    QDBusConnection bus = AtSpiBridge::bus();
     if (!bus.isConnected())
         return false;
     QDBusMessage call = QDBusMessage::createMethodCall(

@@ -1,5 +1,7 @@
 #include "toolkit/textqueryguard.h"
 
+#include "toolkit/atspibridge.h"
+
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -10,10 +12,9 @@
 #include <algorithm>
 
 namespace {
-// Where Qt's bridge registers its adaptor, on the connection it names "a11y"; each object's path
+// Where Qt's bridge registers its adaptor on its connection; each object's path
 // ends in its QAccessible::Id, the application's in "root".
 const QString AccessiblePath = QStringLiteral("/org/a11y/atspi/accessible");
-const QString BusName = QStringLiteral("a11y");
 
 QAccessibleTextInterface *textAt(const QString &path)
 {
@@ -102,7 +103,7 @@ private:
 // The bridge registers its adaptor after it has told of the activation; this runs after that.
 void interpose()
 {
-    QDBusConnection bus(BusName);
+    QDBusConnection bus = AtSpiBridge::bus();
     if (!bus.isConnected())
         return;
     QObject *registered = bus.objectRegisteredAt(AccessiblePath);
@@ -114,23 +115,9 @@ void interpose()
                                    QDBusConnection::SubPath))
         bus.registerVirtualObject(AccessiblePath, adaptor, QDBusConnection::SubPath);
 }
-
-class Activation : public QAccessible::ActivationObserver
-{
-public:
-    void accessibilityActiveChanged(bool active) override
-    {
-        if (active)
-            QMetaObject::invokeMethod(QCoreApplication::instance(), interpose,
-                                      Qt::QueuedConnection);
-    }
-};
 } // namespace
 
 void guardTextQueries()
 {
-    static Activation activation;
-    QAccessible::installActivationObserver(&activation);
-    if (QAccessible::isActive())
-        activation.accessibilityActiveChanged(true);
+    AtSpiBridge::whenUp(interpose);
 }
